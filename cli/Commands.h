@@ -1,0 +1,27 @@
+#pragma once
+// The commands of vantrel-cli. Each prints one JSON object on standard output
+// and its errors as one line on standard error, and returns the exit code:
+// 0 success, 1 the work failed, 2 usage error or unreadable input.
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+
+enum ExitCode : int { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
+
+using Args = std::vector<std::string>;  // the arguments after the command name
+
+int CmdCatalogue(const Args& args);
+int CmdXml(const Args& args);
+int CmdFeed(const Args& args);
+int CmdPubDate(const Args& args);
+int CmdItems(const Args& args);
+int CmdUpdate(const Args& args);
+int CmdOpml(const Args& args);
+
+// Prints "vantrel-cli: <message>" on standard error.
+void PrintError(const std::string& message);
+// Prints the JSON text and a line end on standard output.
+void PrintJson(const std::string& json);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,29 @@
+#pragma once
+// The few device services that core code reaches without knowing who runs it:
+// the window program answers them with message boxes and sound, the
+// command-line tool with nothing, a test with a recorder.
+#include <string>
+
+namespace vantrel {
+
+class CHost {
+public:
+    virtual ~CHost() = default;
+    // A message box with the information icon and OK; textId and captionId
+    // name strings of the string table. The default shows nothing.
+    virtual void ShowMessage(int textId, int captionId);
+    virtual void ShowMessageText(const std::u16string& text, int captionId);
+    // The failure sound, played without blocking. The default plays nothing.
+    virtual void PlayFailureSound();
+    // Holds the calling thread so that a status text stays readable. The
+    // default sleeps; hosts without a status line skip it.
+    virtual void Pause(int milliseconds);
+};
+
+// The host of this process; never null (a default host until one is set).
+CHost& Host();
+// Sets the host; null restores the default. Not thread-safe: set it before
+// any worker starts.
+void SetHost(CHost* host);
+
+}  // namespace vantrel

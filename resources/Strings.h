@@ -1,0 +1,52 @@
+#pragma once
+// The string table: every text the user sees, by its number.
+#include <string>
+
+namespace vantrel {
+
+// Text of string id; an empty text for an unknown id.
+const std::u16string& LoadString(int id);
+
+// String numbers used by name in the code.
+enum StringId : int {
+    IDS_UPDATE = 32773,             // "更新"
+    IDS_STOP_UPDATE = 32774,        // "停止更新"
+    IDS_CONNECT_FAILED = 32775,     // "连接网络失败，请进行相应的网络设置"
+    IDS_APP_TITLE = 32778,          // "Vantrel"
+    IDS_WARNING = 40000,            // "警告"
+    IDS_UPDATE_FAILED = 40010,      // "更新失败，请检查网络"
+    IDS_COM_ERROR = 40011,          // "COM开启错误"
+    IDS_DATA_SOURCE_ERROR = 40012,  // "数据源错误，如果您刚刚添加Feed，请先更新!"
+    IDS_NOT_UPDATED = 40021,        // "文件未更新，请先更新!"
+    IDS_EDIT_CATEGORY = 40023,      // "编辑分类"
+    IDS_CONFIRM_DELETE = 40024,     // "确定删除选定内容？"
+    IDS_CATEGORY_NOT_EMPTY = 40025,       // "请确定分类不为空"
+    IDS_CONFIRM_DELETE_CATEGORY = 40026,  // "确定删除该分类?"
+    IDS_FETCHING_TITLE = 40041,           // "获取新闻标题"
+    IDS_OPML_FILTER = 40044,              // ".opml"
+    IDS_SIZE = 40112,                     // "大小"
+    IDS_FILE_NAME = 40113,                // "文件名"
+    IDS_FOLDER = 40114,                   // "目录"
+    IDS_OPEN = 40120,                     // "打开"
+    IDS_DELETE_AFTER_UPDATE = 40121,      // "请在更新后执行删除操作"
+    IDS_UPDATING = 40232,                 // "正在更新:%s"
+    IDS_OPEN_DATABASE_FAILED = 40239,     // "打开数据库失败"
+    IDS_WRITE_RECORD_FAILED = 40240,      // "写入记录失败"
+    IDS_SEEK_DATABASE = 40241,            // "搜索数据库"
+    IDS_OPEN_RECORD_FAILED = 40242,       // "打开记录失败"
+    IDS_START_UPDATE = 40243,             // "开始更新"
+    IDS_UNCATEGORISED = 40244,            // "未分类"
+    IDS_WELCOME = 40245,                  // "欢迎使用Vantrel"
+    IDS_UPDATE_DONE = 40246,              // "更新完毕"
+    IDS_FAVOURITES_HINT = 40249,          // "您可以保存想要得新闻到收藏夹"
+    IDS_VOLUME_MOUNT_ERROR = 40250,       // "数据卷装载错误，程序将退出"
+};
+
+// Fixed texts that are not in the string table.
+inline constexpr char16_t kTextTestSucceeded[] = u"网络测试成功";
+inline constexpr char16_t kTextTestFailed[] = u"网络测试失败，请检查网络设置";
+inline constexpr char16_t kTextViewOffline[] = u"查看离线内容";
+inline constexpr char16_t kTextViewFullText[] = u"查看全文";
+inline constexpr char16_t kTextAboutName[] = u"Vantrel v0.45";
+
+}  // namespace vantrel
