@@ -40,19 +40,22 @@ public:
     int image = IMAGE_CATEGORY;  // 0 category; 1, 2 or 3 feed
     bool cut = false;            // dimmed by the cut command
     bool expanded = false;
-    std::shared_ptr<CFeedEntry> entry;  // feeds only
+    std::shared_ptr<CFeedEntry> entry;  // feeds only; may be null
     uint64_t id = 0;                    // unique within the process, never reused
 
     bool IsFeed() const { return image != IMAGE_CATEGORY; }
-    CCatalogueNode* Parent() const { return parent; }
+    // The category of a feed; null for a category.
+    CCatalogueNode* Parent() const { return parent && !parent->isRoot ? parent : nullptr; }
     const std::vector<std::unique_ptr<CCatalogueNode>>& Children() const { return children; }
+    // Null when there is no such sibling.
     CCatalogueNode* PrevSibling() const;
     CCatalogueNode* NextSibling() const;
     size_t IndexInParent() const;
 
 private:
     friend class CCatalogue;
-    CCatalogueNode* parent = nullptr;  // null for a category
+    CCatalogueNode* parent = nullptr;  // the catalogue's root for a category
+    bool isRoot = false;
     std::vector<std::unique_ptr<CCatalogueNode>> children;
 };
 
@@ -60,16 +63,20 @@ class CCatalogue {
 public:
     CCatalogue();
     ~CCatalogue();
+    CCatalogue(const CCatalogue&) = delete;
+    CCatalogue& operator=(const CCatalogue&) = delete;
 
     const std::vector<std::unique_ptr<CCatalogueNode>>& Categories() const { return root.children; }
     bool Empty() const { return root.children.empty(); }
     void Clear();  // removes every node without the deletion rule
 
-    // AppendCategory: a category at the end of the top level (image 0).
+    // A category at the end of the top level (image 0), with the name as given.
     CCatalogueNode* AppendCategory(const std::u16string& name);
-    // The first category whose text equals name exactly, else a new one.
+    // The first category whose text equals name exactly (case-sensitive, whole
+    // text), else a new one at the end.
     CCatalogueNode* FindOrAppendCategory(const std::u16string& name);
-    // A feed (image 1) as the last child of category; the node takes the entry.
+    // A feed (image 1) as the last child of category; the node takes the
+    // entry. Null (and nothing added) when category is null or not a category.
     CCatalogueNode* AppendFeed(CCatalogueNode* category, const std::u16string& title,
                                std::shared_ptr<CFeedEntry> entry);
     void ExpandAllCategories();
@@ -80,25 +87,41 @@ public:
     // The first visible node: the first category, or null.
     CCatalogueNode* FirstVisible() const;
 
-    // Removes node and its subtree. Each feed node removed goes through the
+    // Removes node and its subtree. Each feed removed goes through the
     // deletion rule: onFeedDeleted is called with its entry, unless the node
-    // is the pending cut node. Clears the selection and the cut node when
-    // they were inside the subtree.
+    // is the pending cut node (its entry is spared, and the cut is forgotten).
+    // A selection inside the subtree moves as a tree control moves it: to the
+    // node's next sibling, else its category, else its previous sibling.
     void DeleteNode(CCatalogueNode* node);
     // Swaps node with its previous (up) or next (down) sibling and selects it;
-    // null when that sibling is missing. Entries stay with their feeds.
+    // null when that sibling is missing. The nodes keep their identity, their
+    // entries and their marks (a pending cut stays valid); the texts of the two
+    // swapped subtrees are cut to kMaxNodeText, as a copied node's text is.
     enum class Direction { Up, Down };
     CCatalogueNode* MoveNode(CCatalogueNode* node, Direction direction);
-    // Moves node (a feed) to the end of category; the entry stays the same.
+    // The paste: moves feed to the end of category (also its own category),
+    // with the same entry, its text cut to kMaxNodeText and its cut mark clear;
+    // when it was the cut node, the cut is over. Null when feed is not a feed
+    // of this catalogue or category not a category.
     CCatalogueNode* MoveFeedTo(CCatalogueNode* feed, CCatalogueNode* category);
 
-    // The pending cut (Part of catalogue editing): the node whose cut mark is
-    // set, or null. Cleared when that node is deleted.
+    // The pending cut: the node whose cut mark is set, or null. It is a live
+    // node of this catalogue whenever it is not null: deleting it clears it,
+    // and moves keep the node object.
     CCatalogueNode* CutNode() const { return cutNode; }
+    // Clears the cut mark of the previous cut node, marks node (a feed) and
+    // makes it the cut node; null clears the cut.
     void SetCutNode(CCatalogueNode* node);
+    // Forgets the cut node but leaves its mark (the delete command does this:
+    // the feed stays dimmed but can no longer be pasted).
+    void ForgetCutNode() { cutNode = nullptr; }
 
     // Finds a node by id anywhere in the tree; null when it no longer exists.
     CCatalogueNode* FindById(uint64_t id) const;
+
+    // Redrawing off (as a tree control's): onChanged is held back until it is
+    // switched on again, which notifies once. Used while loading many nodes.
+    void SetRedraw(bool on);
 
     // Called for each feed removed from the tree by DeleteNode (not for the
     // cut node, and never by Clear or destruction): deletes its item store.
@@ -109,10 +132,20 @@ public:
     void NotifyChanged() const;
 
 private:
+    std::unique_ptr<CCatalogueNode> NewNode(const std::u16string& text, int image);
+    void ReleaseSubtree(CCatalogueNode* node, const CFeedEntry* spared);
+    static bool Contains(const CCatalogueNode* ancestor, const CCatalogueNode* node);
+
     CCatalogueNode root;  // holds the categories; not a category itself
     CCatalogueNode* selected = nullptr;
     CCatalogueNode* cutNode = nullptr;
     uint64_t nextId = 1;
+    bool redraw = true;
 };
+
+// The deletion rule's usual hook: deletes the entry's item store when one of
+// that name exists. The main window sets onFeedDeleted to this while it is
+// live and clears it before the catalogue goes.
+void DeleteFeedStoreOf(const CFeedEntry& entry);
 
 }  // namespace vantrel

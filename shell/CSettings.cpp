@@ -1,0 +1,113 @@
+#include "shell/CSettings.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace vantrel {
+
+namespace {
+
+// The first line is read with a buffer of 259 characters and its terminator.
+constexpr size_t kMaxLine = 258;
+constexpr int kFieldCount = 8;
+
+// One field in file order.
+void Assign(CSettings& settings, int position, int value) {
+    switch (position) {
+        case 0:
+            settings.connection = value;
+            break;
+        case 1:
+            settings.storeOffline = value != 0;
+            break;
+        case 2:
+            settings.updatePictures = value != 0;
+            break;
+        case 3:
+            settings.useGateway = value != 0;
+            break;
+        case 4:
+            settings.clearType = value != 0;
+            break;
+        case 5:
+            settings.allowScripts = value != 0;
+            break;
+        case 6:
+            settings.fontSize = value > kMaxFontSize ? kMaxFontSize : value;
+            break;
+        case 7:
+            settings.fullScreen = value != 0;
+            break;
+        default:
+            break;
+    }
+}
+
+// Reading and writing both go through UTF-8 text: the file is ASCII as
+// written, and whatever a hand edit put in reads as characters.
+bool ReadFirstLine(const std::filesystem::path& path, std::u16string& line) {
+    if (!FileExists(path.u16string())) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    line = Utf8ToUtf16(bytes);
+    size_t end = line.find(u'\n');
+    line.resize(std::min(end == std::u16string::npos ? line.size() : end + 1, kMaxLine));
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path SettingsPath() {
+    return ToPath(AppFolder() + u"/config.conf");
+}
+
+void LoadSettings(CSettings& settings) {
+    std::u16string line;
+    if (ReadFirstLine(SettingsPath(), line)) {
+        int position = 0;
+        size_t fieldStart = 0;
+        for (size_t i = 0; i < line.size() && position < kFieldCount; ++i) {
+            if (line[i] != u',') {
+                continue;
+            }
+            // Only the field's first character counts; an empty field's first
+            // character is the comma itself, which reads as 0.
+            char16_t first = line[fieldStart];
+            Assign(settings, position++, first >= u'0' && first <= u'9' ? first - u'0' : 0);
+            fieldStart = i + 1;
+        }
+    } else {
+        settings.connection = 0;
+        settings.fontSize = 2;
+        settings.useGateway = false;
+        settings.updatePictures = false;
+        settings.storeOffline = false;
+        settings.allowScripts = true;
+        settings.clearType = true;
+        SaveSettings(settings);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(ToPath(AppFolder() + u"/LocalFeeds"), ec);
+}
+
+bool SaveSettings(const CSettings& settings) {
+    std::string text;
+    for (int value : {settings.connection, int(settings.storeOffline), int(settings.updatePictures),
+                      int(settings.useGateway), int(settings.clearType), int(settings.allowScripts),
+                      settings.fontSize, int(settings.fullScreen)}) {
+        text += std::to_string(value) + ",";
+    }
+    return WriteFileAtomic(SettingsPath(), text);
+}
+
+}  // namespace vantrel
