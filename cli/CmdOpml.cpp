@@ -1,10 +1,49 @@
+// opml FILE: reads an OPML file as the import dialog does and prints the tree
+// the dialog would show, categories without feeds left out.
+#include "catalogue/COpmlReader.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
 
 namespace vantrel::cli {
 
-int CmdOpml(const Args&) {
-    PrintError("opml: not available yet");
-    return EXIT_FAILED;
+int CmdOpml(const Args& args) {
+    if (args.size() != 1) {
+        PrintError("usage: opml FILE");
+        return EXIT_USAGE;
+    }
+    COpmlReader reader;
+    switch (reader.Read(Utf8ToUtf16(args[0]))) {
+        case COpmlReader::Result::Ok:
+            break;
+        case COpmlReader::Result::CannotOpen:
+            PrintError("opml: cannot open " + args[0]);
+            return EXIT_USAGE;
+        case COpmlReader::Result::NotWellFormed:
+            PrintError(Utf16ToUtf8(LoadString(IDS_DATA_SOURCE_ERROR)));
+            return EXIT_FAILED;
+    }
+
+    CJsonWriter json;
+    json.BeginObject().Key("categories").BeginArray();
+    const std::vector<size_t> order = reader.FeedsInDialogOrder();
+    size_t next = 0;
+    for (size_t category : reader.ShownCategories()) {
+        json.BeginObject().Key("name").String(reader.categories[category].name);
+        json.Key("feeds").BeginArray();
+        for (; next < order.size() &&
+               static_cast<size_t>(reader.feeds[order[next]].category) == category;
+             ++next) {
+            const OpmlFeed& feed = reader.feeds[order[next]];
+            json.BeginObject().Key("title").String(feed.title).Key("url").String(feed.url);
+            json.EndObject();
+        }
+        json.EndArray().EndObject();
+    }
+    json.EndArray().EndObject();
+    PrintJson(json.Text());
+    return EXIT_OK;
 }
 
 }  // namespace vantrel::cli
