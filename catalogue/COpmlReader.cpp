@@ -10,9 +10,8 @@ namespace {
 
 constexpr char16_t kErrorText[] = u"Error";
 
-// The attribute's text, or "Error" when it is absent: callers cannot tell an
-// attribute written as "Error" from a missing one, which is what the import
-// has always done.
+// The attribute's text, or "Error" when it is absent, so an attribute whose
+// text is exactly "Error" counts as absent for the feed's title and address.
 std::u16string AttributeOrError(const CXmlDomNode& element, std::u16string_view name) {
     std::u16string value;
     return element.Attribute(name, value) ? value : std::u16string(kErrorText);
