@@ -1,0 +1,140 @@
+#include "net/DownloadToFile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "net/CDataConnection.h"
+#include "platform/HttpGet.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace vantrel {
+
+namespace {
+
+// The carrier's WAP gateway, reached as an HTTP proxy on port 80.
+constexpr char16_t kDefaultGateway[] = u"10.0.0.172:80";
+
+std::mutex settingsMutex;
+CTransferLimits limits;
+
+// Made on first use, so a setter running during static initialisation
+// (a test environment) is never overwritten by the default.
+std::u16string& Gateway() {
+    static std::u16string address = kDefaultGateway;
+    return address;
+}
+
+// Suffix of the temporary file; mkostemps fills in the six X.
+constexpr char kTempSuffix[] = ".XXXXXX.temp";
+constexpr int kTempSuffixFixed = 5;  // ".temp" after the X
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int Fail(const CDownloadOptions& options, const std::string& reason) {
+    if (options.errorText) {
+        *options.errorText = reason;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CTransferLimits TransferLimits() {
+    std::lock_guard lock(settingsMutex);
+    return limits;
+}
+
+void SetTransferLimits(const CTransferLimits& newLimits) {
+    std::lock_guard lock(settingsMutex);
+    limits = newLimits;
+}
+
+std::u16string GatewayAddress() {
+    std::lock_guard lock(settingsMutex);
+    return Gateway();
+}
+
+void SetGatewayAddress(const std::u16string& address) {
+    std::lock_guard lock(settingsMutex);
+    Gateway() = address;
+}
+
+int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16string& target,
+                   bool overwrite, const std::u16string& gateway, const CDownloadOptions& options) {
+    if (!overwrite && FileExists(target)) {
+        return 1;
+    }
+    // A name of its own for every call, beside the target (same file system,
+    // so the final rename is atomic): two downloads never share it.
+    std::string targetPath = Utf16ToUtf8(target);
+    std::string tempPath = targetPath + kTempSuffix;
+    int fd = mkostemps(tempPath.data(), kTempSuffixFixed, O_CLOEXEC);
+    if (fd < 0) {
+        return Fail(options, "cannot create the temporary file for " + targetPath);
+    }
+
+    CTransferLimits current = TransferLimits();
+    CHttpRequest request;
+    request.url = Utf16ToUtf8(url);
+    if (useGateway) {
+        request.proxy = Utf16ToUtf8(gateway);
+    }
+    request.userAgent = kUserAgent;
+    request.interfaceName = ConnectedInterface();
+    request.failOnErrorStatus = !options.acceptAnyStatus;
+    request.connectTimeoutMs = current.connectMs;
+    request.stallTimeoutMs = current.stallMs;
+    request.stop = options.stopFlag;
+
+    CHttpResult result =
+        HttpGet(request, [fd](const char* data, size_t size) { return WriteAll(fd, data, size); });
+
+    bool ok = result.outcome == HttpOutcome::Complete;
+    std::string reason = result.errorText;
+    if (result.outcome == HttpOutcome::ErrorStatus) {
+        reason = "HTTP status " + std::to_string(result.status);
+    } else if (result.outcome == HttpOutcome::WriteFailed) {
+        reason = "cannot write " + tempPath;
+    }
+    // The file is flushed to the disk before it takes the target's place, so
+    // a crash never leaves a kept page empty.
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        reason = "cannot write " + tempPath;
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        reason = "cannot write " + tempPath;
+    }
+    // rename replaces the target in one step: until then the old copy stays.
+    if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) != 0) {
+        ok = false;
+        reason = "cannot move the download to " + targetPath;
+    }
+    if (!ok) {
+        unlink(tempPath.c_str());
+        return Fail(options, reason);
+    }
+    return 1;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,57 @@
+#pragma once
+// Every transfer from the network is one DownloadToFile: one URL fetched,
+// directly or through the carrier's WAP gateway used as an HTTP proxy, into
+// a file. The body goes to a temporary file beside the target, written as it
+// arrives, and replaces the target only when the whole body is there.
+#include <atomic>
+#include <string>
+
+namespace vantrel {
+
+// Limits of every transfer, in one place. A server that cannot be reached
+// within connectMs, or that sends nothing for stallMs, ends the download
+// with 0, so a dead server never holds an update.
+struct CTransferLimits {
+    int connectMs = 20000;
+    int stallMs = 30000;
+};
+CTransferLimits TransferLimits();
+// Tests shorten the limits; the program keeps the defaults.
+void SetTransferLimits(const CTransferLimits& limits);
+
+// The carrier's WAP gateway (host:port) that every caller passes when the
+// settings ask for it. A built-in value; tests replace it with a proxy of
+// their own.
+std::u16string GatewayAddress();
+void SetGatewayAddress(const std::u16string& address);
+
+// The user agent of every transfer.
+inline constexpr char kUserAgent[] = "DIROrarad";
+
+struct CDownloadOptions {
+    // Counts any HTTP answer, an error page included, as a body to keep. Only
+    // the connection test uses it: any answer proves the route. Otherwise a
+    // status of 400 or above fails the download.
+    bool acceptAnyStatus = false;
+    // Raised by whoever may stop the work; the transfer then ends within
+    // about 0.1 s with 0 and the old target in place.
+    const std::atomic<bool>* stopFlag = nullptr;
+    // Receives a one-line reason when the download gives 0 (diagnostics).
+    std::string* errorText = nullptr;
+};
+
+// Fetches url into target and returns 1 when target holds the whole body,
+// or when target exists and overwrite is false (nothing is fetched then).
+// Returns 0, leaving target as it was and no temporary file behind, when the
+// temporary file cannot be made or written, the URL cannot be fetched, the
+// server answers 400 or above (see acceptAnyStatus), the transfer breaks off,
+// stalls or is stopped, or the finished file cannot be moved into place.
+// gateway is "host:port", used only when useGateway is true. The downloads
+// leave through the interface of the data connection (ConnectedInterface).
+// No state is shared between calls: each uses its own temporary file, so
+// calls may run on several threads at once as long as their targets differ.
+int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16string& target,
+                   bool overwrite, const std::u16string& gateway,
+                   const CDownloadOptions& options = {});
+
+}  // namespace vantrel

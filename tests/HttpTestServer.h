@@ -1,0 +1,115 @@
+#pragma once
+// Servers that tests start on 127.0.0.1 (a free port each) in place of the
+// web: fixtures, redirects, compressed bodies, error statuses, slow, held or
+// broken transfers; a server that accepts and never answers; and a plain
+// HTTP proxy in place of the carrier's gateway. Nothing here reaches beyond
+// this machine. Each server stops with its object, ending any answer still
+// in progress.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+}  // namespace httplib
+
+namespace vantrel::test {
+
+class CHttpTestServer {
+public:
+    CHttpTestServer();  // listening when constructed
+    ~CHttpTestServer();
+    CHttpTestServer(const CHttpTestServer&) = delete;
+    CHttpTestServer& operator=(const CHttpTestServer&) = delete;
+
+    int Port() const { return port; }
+    // "http://127.0.0.1:<port>" + path (path starts with '/').
+    std::string Url(const std::string& path) const;
+    std::u16string Url16(const std::string& path) const;
+
+    // The answers, by path (GET only); the first answer set for a path holds.
+    void Serve(const std::string& path, const std::string& body,
+               const std::string& contentType = "application/rss+xml", int status = 200);
+    void ServeFile(const std::string& path, const std::filesystem::path& file,
+                   const std::string& contentType = "application/rss+xml");
+    // body compressed with gzip, sent with "Content-Encoding: gzip".
+    void ServeGzip(const std::string& path, const std::string& body,
+                   const std::string& contentType = "application/rss+xml");
+    void Redirect(const std::string& path, const std::string& location, int status = 302);
+    // Sends body in pieces of chunkSize with a pause between them.
+    void ServeSlow(const std::string& path, const std::string& body, size_t chunkSize,
+                   std::chrono::milliseconds pause);
+    // Announces body.size() + missing bytes, sends body, then drops the connection.
+    void ServeBroken(const std::string& path, const std::string& body, size_t missing);
+    // Sends the headers and firstPart, then holds the connection open sending
+    // nothing for up to hold (or until the server stops).
+    void ServeHold(const std::string& path, const std::string& firstPart,
+                   std::chrono::milliseconds hold);
+
+    // Requests received for path so far, and a header of the last one.
+    int RequestCount(const std::string& path) const;
+    std::string LastHeader(const std::string& path, const std::string& name) const;
+
+private:
+    struct Seen {
+        int count = 0;
+        std::map<std::string, std::string> headers;  // lower-case names
+    };
+    void Record(const std::string& path, const httplib::Request& request);
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    std::shared_ptr<std::atomic<bool>> stopping;
+    mutable std::mutex seenMutex;
+    std::map<std::string, Seen> seen;
+};
+
+// A socket on 127.0.0.1 that lets clients connect (the kernel completes the
+// connection) but never reads or answers.
+class CSilentServer {
+public:
+    CSilentServer();
+    ~CSilentServer();
+    CSilentServer(const CSilentServer&) = delete;
+    CSilentServer& operator=(const CSilentServer&) = delete;
+    std::string Url(const std::string& path) const;
+
+private:
+    int fd = -1;
+    int port = 0;
+};
+
+// A plain HTTP proxy on 127.0.0.1: it takes requests in the absolute form
+// ("GET http://host:port/path"), forwards them to the origin on 127.0.0.1
+// only (anything else gets 502) and records the targets it was asked for.
+class CHttpTestProxy {
+public:
+    CHttpTestProxy();
+    ~CHttpTestProxy();
+    CHttpTestProxy(const CHttpTestProxy&) = delete;
+    CHttpTestProxy& operator=(const CHttpTestProxy&) = delete;
+
+    std::string Address() const;  // "127.0.0.1:<port>"
+    std::u16string Address16() const;
+    std::vector<std::string> Targets() const;
+
+private:
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex targetsMutex;
+    std::vector<std::string> targets;
+};
+
+// A local port that nothing listens on: connecting is refused at once.
+int ClosedPort();
+
+}  // namespace vantrel::test
