@@ -14,6 +14,7 @@
 namespace vantrel {
 
 class CNotifyWindow;
+class CXmlDoc;
 
 class CChannel {
 public:
@@ -27,8 +28,18 @@ public:
     // transfer in progress ends promptly when it turns true.
     void SetStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
-    // True when a document was downloaded and parsed, whatever it held.
+    // True when a document was downloaded and parsed, whatever it held. A
+    // failure sends its status text to notifyWindow, may play the failure
+    // sound, pauses the calling thread and returns false with title and
+    // items unchanged; a stopped download returns false without a report.
     bool Refresh(const std::u16string& url, const std::u16string& storeName, bool useGateway);
+    // Where Refresh downloads the feed; empty (the default): the update's
+    // scratch file. The title fetch and the command-line tool use their own,
+    // so they never take the place of an update's feed.
+    void SetScratchFile(const std::u16string& path) { scratchFile = path; }
+    // The second half of Refresh on a feed file already on disk: parse and
+    // map it, or report a data-source failure (errorText tells why).
+    bool LoadFeedFile(const std::u16string& path);
     // Saves each item's linked page for offline reading (only after a
     // download), advancing progress on window by 100 / items per item.
     void SaveOfflinePages(CNotifyWindow* window);
@@ -48,10 +59,27 @@ public:
     std::vector<CNewsItem> items;
     bool downloaded = false;
     bool useGateway = false;
+    // The parser's error text of the last feed that could not be parsed.
+    std::u16string errorText;
 
 private:
+    void ReportFailure(int stringId, bool sound, int pauseMs);
+
     const std::atomic<bool>* stopFlag = nullptr;
+    std::u16string scratchFile;
 };
+
+// The scratch files: the update's (AppFolder()/LocalFeeds/temp.xml) and the
+// title fetch's, in the same folder.
+std::u16string UpdateScratchFile();
+std::u16string TitleScratchFile();
+
+// Maps a parsed RSS document (0.9x, 1.0 or 2.0) onto a channel title and
+// items, appended to items in document order, each given storeName. A
+// document without a channel gives nothing; title is set only when the
+// channel has one. Shared by Refresh and the command-line tool.
+void MapRssDocument(CXmlDoc& doc, const std::u16string& storeName, std::u16string& title,
+                    std::vector<CNewsItem>& items);
 
 // The publication time of a pubDate text as a file time (100 ns units since
 // 1601-01-01), the sort key of the item store.
