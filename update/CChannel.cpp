@@ -107,6 +107,8 @@ bool CChannel::Refresh(const std::u16string& url, const std::u16string& newStore
 
     CDownloadOptions options;
     options.stopFlag = stopFlag;
+    options.errorText = &downloadError;
+    downloadError.clear();
     if (DownloadToFile(useGateway, url, target, true, GatewayAddress(), options) != 1) {
         if (stopFlag && stopFlag->load()) {
             return false;  // the user stopped: no failure to report

@@ -59,7 +59,9 @@ public:
     std::vector<CNewsItem> items;
     bool downloaded = false;
     bool useGateway = false;
-    // The parser's error text of the last feed that could not be parsed.
+    // Why the last failed Refresh could not download, and the parser's error
+    // text of the last feed that could not be parsed (diagnostics).
+    std::string downloadError;
     std::u16string errorText;
 
 private:

@@ -1,0 +1,107 @@
+// vantrel-cli feed and pubdate: the tool maps a feed as an update does.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/HttpTestServer.h"
+#include "tests/TestUtil.h"
+
+namespace vantrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFeeds = fs::path(VANTREL_TEST_DATA) / "feeds";
+
+std::string RunCli(const fs::path& folder, const std::string& args, int& code) {
+    std::string command = std::string("'") + VANTREL_CLI + "' --data-dir '" + folder.string() +
+                          "' " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        out.append(buffer, n);
+    }
+    code = WEXITSTATUS(pclose(pipe));
+    return out;
+}
+
+// The output without the pubTime values, which hold the current millisecond.
+std::string WithoutTimes(std::string json) {
+    const std::string key = "\"pubTime\":\"";
+    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+        json.replace(at + key.size(), 23, "…");
+    }
+    return json;
+}
+
+TEST(FeedCliTest, FileMappedAsTheUpdateMapsIt) {
+    CTempFolder folder(CTempFolder::Use::Plain);
+    int code = -1;
+    std::string out =
+        RunCli(folder.Path(), "feed '" + (kFeeds / "rss20-escaped.xml").string() + "'", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(
+        WithoutTimes(out),
+        "{\"ok\":true,\"title\":\"Escaped & Entities\",\"items\":["
+        "{\"title\":\"It’s “quoted” <here>\","
+        "\"link\":\"http://escaped.example.com/post?id=1&ref=rss\","
+        "\"description\":\"<p>Escaped <a href=\\\"http://escaped.example.com/x\\\">link</a></p>\","
+        "\"pubDate\":\"Wed, 12 Apr 2006 08:00:00 GMT\",\"pubTime\":\"…\"},"
+        "{\"title\":\"Two titles\",\"link\":\"\",\"description\":\"&amp; stays &amp;\","
+        "\"pubDate\":\"2006-04-11 21:05\",\"pubTime\":\"…\"}]}\n");
+    EXPECT_NE(out.find("\"pubTime\":\"2006-04-12T08:00:00."), std::string::npos);
+    EXPECT_NE(out.find("\"pubTime\":\"2006-04-11T21:05:"), std::string::npos);
+}
+
+TEST(FeedCliTest, UrlThroughTheGatewayAndFailures) {
+    CTempFolder folder(CTempFolder::Use::Plain);
+    CHttpTestServer server;
+    CHttpTestProxy proxy;
+    server.ServeFile("/feed.xml", kFeeds / "utf8-bom.xml");
+    server.Serve("/missing", "gone", "text/html", 404);
+    server.ServeFile("/two-roots", kFeeds / "two-roots.xml");
+    int code = -1;
+
+    std::string out = RunCli(
+        folder.Path(), "feed " + server.Url("/feed.xml") + " --gateway " + proxy.Address(), code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(
+        out.rfind("{\"ok\":true,\"title\":\"BOM 订阅\",\"items\":[{\"title\":\"带字节序标记\"", 0),
+        0u);
+    EXPECT_EQ(proxy.Targets(), std::vector<std::string>{server.Url("/feed.xml")});
+    // The tool's scratch file is gone, and an update's was never touched.
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "LocalFeeds"));
+
+    out = RunCli(folder.Path(), "feed " + server.Url("/missing"), code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, "{\"ok\":false,\"status\":\"更新失败，请检查网络\",\"error\":\"\"}\n");
+
+    out = RunCli(folder.Path(), "feed " + server.Url("/two-roots"), code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out.rfind("{\"ok\":false,\"status\":\"数据源错误，如果您刚刚添加Feed，请先更新!\","
+                        "\"error\":\"",
+                        0),
+              0u);
+    EXPECT_EQ(out.find("\"error\":\"\""), std::string::npos);  // the parser's reason is given
+
+    RunCli(folder.Path(), "feed", code);
+    EXPECT_EQ(code, 2);
+    RunCli(folder.Path(), "feed '" + (folder.Path() / "none.xml").string() + "'", code);
+    EXPECT_EQ(code, 2);
+}
+
+TEST(FeedCliTest, PubDate) {
+    CTempFolder folder(CTempFolder::Use::Plain);
+    int code = -1;
+    std::string out = RunCli(folder.Path(), "pubdate 'Thu, 01 Jan 1970 00:00:00 GMT'", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.rfind("{\"fileTime\":1164447360000", 0), 0u);
+    EXPECT_NE(out.find("\"time\":\"1970-01-01T00:00:00."), std::string::npos);
+    RunCli(folder.Path(), "pubdate", code);
+    EXPECT_EQ(code, 2);
+}
+
+}  // namespace
+}  // namespace vantrel::test
