@@ -179,6 +179,22 @@ void CHttpTestServer::ServeSlow(const std::string& path, const std::string& body
     });
 }
 
+void CHttpTestServer::ServeGenerated(const std::string& path, size_t size) {
+    auto stop = stopping;
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        res.set_content_provider(size, "application/octet-stream",
+                                 [=](size_t offset, size_t, httplib::DataSink& sink) {
+                                     char chunk[16384];
+                                     size_t n = std::min(sizeof chunk, size - offset);
+                                     for (size_t i = 0; i < n; ++i) {
+                                         chunk[i] = static_cast<char>('a' + (offset + i) % 26);
+                                     }
+                                     return !*stop && sink.write(chunk, n);
+                                 });
+    });
+}
+
 void CHttpTestServer::ServeBroken(const std::string& path, const std::string& body,
                                   size_t missing) {
     server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {

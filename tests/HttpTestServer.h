@@ -46,6 +46,9 @@ public:
     // Sends body in pieces of chunkSize with a pause between them.
     void ServeSlow(const std::string& path, const std::string& body, size_t chunkSize,
                    std::chrono::milliseconds pause);
+    // Streams size bytes of a repeating pattern, made as they are sent (for
+    // large bodies: the server holds none of it).
+    void ServeGenerated(const std::string& path, size_t size);
     // Announces body.size() + missing bytes, sends body, then drops the connection.
     void ServeBroken(const std::string& path, const std::string& body, size_t missing);
     // Sends the headers and firstPart, then holds the connection open sending
