@@ -32,8 +32,8 @@ int main() {
 
     long before = PeakKilobytes();
     auto start = std::chrono::steady_clock::now();
-    int result = DownloadToFile(false, server.Url16("/big"), Utf8ToUtf16(target.string()), true,
-                                u"");
+    int result =
+        DownloadToFile(false, server.Url16("/big"), Utf8ToUtf16(target.string()), true, u"");
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     long growthMb = (PeakKilobytes() - before) / 1024;

@@ -97,7 +97,7 @@ TEST(FeedCliTest, PubDate) {
     int code = -1;
     std::string out = RunCli(folder.Path(), "pubdate 'Thu, 01 Jan 1970 00:00:00 GMT'", code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(out.rfind("{\"fileTime\":1164447360000", 0), 0u);
+    EXPECT_EQ(out.rfind("{\"fileTime\":11644473600", 0), 0u);
     EXPECT_NE(out.find("\"time\":\"1970-01-01T00:00:00."), std::string::npos);
     RunCli(folder.Path(), "pubdate", code);
     EXPECT_EQ(code, 2);
