@@ -58,18 +58,45 @@ void FillItem(const CStoreRecord& record, CNewsItem& item) {
     item.loaded = true;
 }
 
+// Opens a database for writing, creating it first when it does not exist.
+// The usual case, a database that is there, costs one connection.
+bool OpenOrCreate(CItemStore& store, const std::u16string& name, const CStoreProp& sort) {
+    if (store.Open(name, &sort)) {
+        return true;
+    }
+    if (!store.Exists(name)) {
+        store.Create(name, sort);
+    }
+    return store.Open(name, &sort);
+}
+
 // Opens a database for one read or mark. A database that is missing or
 // cannot be opened is reported, and the caller goes on: its next step fails.
+// A database that opens exists, so the existence test (one more connection)
+// is made only after a failure; the reports are the same.
 bool OpenToRead(CChannel& channel, const std::u16string& name) {
     CStoreProp sort = ItemSortOrder();
+    if (channel.itemStore.Open(name, &sort)) {
+        return true;
+    }
     if (!channel.itemStore.Exists(name)) {
         Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
     }
-    if (!channel.itemStore.Open(name, &sort)) {
-        Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
-        return false;
+    Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+    return false;
+}
+
+// Opens a database for listing or counting with its own sort order; on
+// failure reports a missing database and shows the failure.
+bool OpenToList(CChannel& channel, const std::u16string& name) {
+    if (channel.itemStore.Open(name, nullptr)) {
+        return true;
     }
-    return true;
+    if (!channel.itemStore.Exists(name)) {
+        Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+    }
+    Warn(IDS_OPEN_DATABASE_FAILED);
+    return false;
 }
 
 // Positions on a record (seek) and reads it into record. Shows the message
@@ -126,10 +153,7 @@ int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, const std::
 // was written before it has been committed, so the pause holds no lock.
 int CChannel::StoreItems() {
     CStoreProp sort = ItemSortOrder();
-    if (!itemStore.Exists(storeName)) {
-        itemStore.Create(storeName, sort);
-    }
-    if (!itemStore.Open(storeName, &sort) || !itemStore.BeginBatch()) {
+    if (!OpenOrCreate(itemStore, storeName, sort) || !itemStore.BeginBatch()) {
         itemStore.Close();
         Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
         return 0;
@@ -157,11 +181,7 @@ int CChannel::StoreItems() {
 }
 
 int CChannel::GetItemCount(const std::u16string& name) {
-    if (!itemStore.Exists(name)) {
-        Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
-    }
-    if (!itemStore.Open(name, nullptr)) {
-        Warn(IDS_OPEN_DATABASE_FAILED);
+    if (!OpenToList(*this, name)) {
         return -1;
     }
     uint32_t count = itemStore.GetRecordCount();
@@ -209,11 +229,7 @@ int CChannel::SetReadStateById(const std::u16string& name, int64_t recordId,
 
 int CChannel::ReadItems(const std::u16string& name, std::vector<CNewsItem>& out) {
     out.clear();
-    if (!itemStore.Exists(name)) {
-        Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
-    }
-    if (!itemStore.Open(name, nullptr)) {
-        Warn(IDS_OPEN_DATABASE_FAILED);
+    if (!OpenToList(*this, name)) {
         return -1;
     }
     out.reserve(itemStore.GetRecordCount());
@@ -235,10 +251,7 @@ int CChannel::ReadItems(const std::u16string& name, std::vector<CNewsItem>& out)
 // in its feed, and a link already among the favourites is not added again.
 int CChannel::AddToFavourites(const CNewsItem& item) {
     CStoreProp sort = ItemSortOrder();
-    if (!itemStore.Exists(kFavouriteStore)) {
-        itemStore.Create(kFavouriteStore, sort);
-    }
-    if (!itemStore.Open(kFavouriteStore, &sort)) {
+    if (!OpenOrCreate(itemStore, kFavouriteStore, sort)) {
         Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
         return 0;
     }

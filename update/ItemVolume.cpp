@@ -30,7 +30,9 @@ std::atomic<int> busyTimeout{5000};
 // Layout 1. A database of the volume is a row of `stores`; its records are
 // the rows of `records` that name it. The counters in `stores` are kept by
 // triggers: recordCount answers the record count at once, and generation
-// changes whenever positions may have changed (see CPositionCache).
+// changes whenever positions may have changed (see CPositionCache). The long
+// description comes last in a row, so that reading the other columns never
+// walks through it.
 const char* const kLayout1 = R"sql(
 CREATE TABLE stores(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -43,11 +45,11 @@ CREATE TABLE records(
     id INTEGER PRIMARY KEY,
     store INTEGER NOT NULL,
     title TEXT,
-    description TEXT,
     link TEXT,
     pubDate TEXT,
     readState TEXT,
-    pubTime INTEGER);
+    pubTime INTEGER,
+    description TEXT);
 CREATE INDEX recordsByTime ON records(store, pubTime, id);
 CREATE INDEX recordsByLink ON records(store, link);
 CREATE TRIGGER recordAdded AFTER INSERT ON records BEGIN
@@ -221,6 +223,9 @@ bool ConnectVolume(CSqliteDb& db) {
         return false;
     }
     db.SetBusyTimeout(busyTimeout);
+    // Reads through a memory map share the system's file cache between the
+    // short connections instead of each filling a page cache of its own.
+    db.Exec("PRAGMA mmap_size=1073741824");
     // With the write-ahead log, NORMAL keeps the file consistent through any
     // crash; only the last commits before a power loss can be rolled back.
     db.Exec("PRAGMA synchronous=NORMAL");
