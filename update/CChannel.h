@@ -51,6 +51,16 @@ public:
     std::u16string ReadDescription(const std::u16string& name, uint32_t position);
     int SetReadState(const std::u16string& name, uint32_t position, const std::u16string& state);
     int AddToFavourites(const CNewsItem& item);
+    // The same as ReadDescription and SetReadState, for the record with this
+    // id (CNewsItem::recordId): the item the user chose, even when an update
+    // has shifted positions since the list was read. Same reports.
+    std::u16string ReadDescriptionById(const std::u16string& name, int64_t recordId);
+    int SetReadStateById(const std::u16string& name, int64_t recordId, const std::u16string& state);
+    // Every item of the database in position order (newest first), as ReadItem
+    // reads them and with their record ids, in one pass: what the item list
+    // shows. Returns the number of items, or -1 (with GetItemCount's reports)
+    // when the database cannot be opened.
+    int ReadItems(const std::u16string& name, std::vector<CNewsItem>& out);
 
     CItemStore itemStore;
     std::u16string storeName;

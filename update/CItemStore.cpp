@@ -1,19 +1,408 @@
 #include "update/CItemStore.h"
 
+#include <limits>
+
+#include "platform/CSqliteDb.h"
+#include "platform/CSqliteStatement.h"
+#include "update/CPositionCache.h"
+
 namespace vantrel {
 
-CItemStore::CItemStore() = default;
-CItemStore::~CItemStore() = default;
+namespace {
 
-// Until the store exists, names are never taken and nothing is deleted.
-bool FeedStoreExists(const std::u16string&) {
-    return false;
+// The columns of the six item properties, in record order.
+struct Column {
+    uint32_t tag;
+    const char* name;
+};
+constexpr Column kColumns[] = {
+    {kPropTitle, "title"},     {kPropDescription, "description"}, {kPropLink, "link"},
+    {kPropPubDate, "pubDate"}, {kPropReadState, "readState"},     {kPropPubTime, "pubTime"},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+
+int ColumnOf(uint32_t tag) {
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (kColumns[i].tag == tag) {
+            return i;
+        }
+    }
+    return -1;
 }
-bool CreateFeedStore(const std::u16string&) {
-    return false;
+
+// Adds the columns first .. first + 5 of a row as properties, skipping the
+// ones the record does not carry (NULL) and, if asked, the description.
+void AddColumns(const CSqliteStatement& row, int first, bool borrow, bool withDescription,
+                CStoreRecord& record) {
+    for (int i = 0; i < kColumnCount; ++i) {
+        int column = first + i;
+        uint32_t tag = kColumns[i].tag;
+        if (row.ColumnIsNull(column) || (tag == kPropDescription && !withDescription)) {
+            continue;
+        }
+        if (tag == kPropPubTime) {
+            record.Add(CStoreProp::FileTime(tag, row.ColumnInt64(column)));
+        } else if (borrow) {
+            record.Add(CStoreProp::BorrowedText(tag, row.ColumnText(column)));
+        } else {
+            record.Add(CStoreProp::OwnedText(tag, std::u16string(row.ColumnText(column))));
+        }
+    }
 }
-bool DeleteFeedStore(const std::u16string&) {
-    return false;
+
+// Binds the record's values to parameters first .. first + 5 in column order;
+// a property the record does not carry binds NULL. False when the record
+// holds a property that has no column.
+bool BindColumns(CSqliteStatement& statement, int first, const CStoreRecord& record) {
+    for (const CStoreProp& prop : record.Props()) {
+        if (ColumnOf(prop.Tag()) < 0) {
+            return false;
+        }
+    }
+    for (int i = 0; i < kColumnCount; ++i) {
+        const CStoreProp* prop = record.Find(kColumns[i].tag);
+        if (!prop) {
+            statement.BindNull(first + i);
+        } else if (prop->Type() == kPropFileTime) {
+            statement.Bind(first + i, prop->FileTimeValue());
+        } else {
+            statement.Bind(first + i, prop->Text());
+        }
+    }
+    return true;
+}
+
+bool ValidName(const std::u16string& name) {
+    return !name.empty() && name.size() <= kMaxStoreNameLength;
+}
+
+// Runs statement once and resets it; true when it completed.
+bool Run(CSqliteStatement& statement) {
+    int rc = statement.Step();
+    statement.Reset();
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+// One open database: the connection and the statements made on it, prepared
+// when first used.
+struct CItemStore::CConnection {
+    CSqliteDb db;
+    int64_t databaseId = 0;
+    bool descending = true;
+    int64_t current = 0;  // record id of the current record
+    CSqliteStatement insert, update, read, findLink, exists, state;
+
+    CSqliteStatement& Prepared(CSqliteStatement& statement, const char* sql) {
+        if (!statement.Ok()) {
+            statement = CSqliteStatement(db, sql);
+        }
+        return statement;
+    }
+    const char* OrderBy() const {
+        return descending ? " ORDER BY pubTime DESC, id DESC" : " ORDER BY pubTime ASC, id ASC";
+    }
+    // Generation and record count of the database; false when it is gone.
+    bool State(int64_t& generation, int64_t& count) {
+        auto& s = Prepared(state, "SELECT generation, recordCount FROM stores WHERE id = ?");
+        s.Bind(1, databaseId);
+        bool found = s.Step() == SQLITE_ROW;
+        if (found) {
+            generation = s.ColumnInt64(0);
+            count = s.ColumnInt64(1);
+        }
+        s.Reset();
+        return found;
+    }
+};
+
+CItemStore::CItemStore() = default;
+
+CItemStore::~CItemStore() {
+    Close();
+}
+
+bool CItemStore::IsOpen() const {
+    return connection != nullptr;
+}
+
+bool CItemStore::Exists(const std::u16string& name) {
+    CSqliteDb own;
+    CSqliteDb* db = connection ? &connection->db : &own;
+    if (!connection && !ConnectVolume(own)) {
+        return true;
+    }
+    CSqliteStatement query(*db, "SELECT 1 FROM stores WHERE name = ?");
+    query.Bind(1, name);
+    int rc = query.Step();
+    return rc != SQLITE_DONE;  // a row, or a failure to ask
+}
+
+bool CItemStore::Create(const std::u16string& name, const CStoreProp& sortOrder) {
+    databaseId = 0;
+    CSqliteDb db;
+    if (!ValidName(name) || sortOrder.Tag() != kPropPubTime || !ConnectVolume(db)) {
+        return false;
+    }
+    CSqliteStatement insert(db, "INSERT INTO stores(name, sortTag, sortFlags) VALUES(?, ?, ?)");
+    insert.Bind(1, name).Bind(2, int64_t{sortOrder.Tag()}).Bind(3, int64_t{sortOrder.SortFlags()});
+    if (insert.Step() != SQLITE_DONE) {
+        return false;  // the name is taken, or the volume refused the write
+    }
+    databaseId = static_cast<uint32_t>(db.LastInsertId());
+    return databaseId != 0;
+}
+
+bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
+    Close();
+    auto open = std::make_unique<CConnection>();
+    if (!ConnectVolume(open->db)) {
+        return false;
+    }
+    CSqliteStatement query(open->db, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
+    query.Bind(1, name);
+    if (query.Step() != SQLITE_ROW) {
+        return false;
+    }
+    uint32_t tag = static_cast<uint32_t>(query.ColumnInt64(1));
+    uint16_t flags = static_cast<uint16_t>(query.ColumnInt64(2));
+    if (sortOrder && (sortOrder->Tag() != tag || sortOrder->SortFlags() != flags)) {
+        return false;
+    }
+    open->databaseId = query.ColumnInt64(0);
+    open->descending = (flags & kSortDescending) != 0;
+    query = CSqliteStatement();
+    databaseId = static_cast<uint32_t>(open->databaseId);
+    connection = std::move(open);
+    return true;
+}
+
+bool CItemStore::Close() {
+    if (!connection) {
+        return false;
+    }
+    EndBatch();
+    connection.reset();
+    return true;
+}
+
+bool CItemStore::DeleteDatabase() {
+    Close();
+    CSqliteDb db;
+    if (databaseId == 0 || !ConnectVolume(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+        return false;
+    }
+    // The database's row goes first, so the per-record triggers find nothing
+    // to count down.
+    CSqliteStatement dropStore(db, "DELETE FROM stores WHERE id = ?");
+    dropStore.Bind(1, int64_t{databaseId});
+    CSqliteStatement dropRecords(db, "DELETE FROM records WHERE store = ?");
+    dropRecords.Bind(1, int64_t{databaseId});
+    bool done = Run(dropStore) && db.Changes() == 1 && Run(dropRecords);
+    if (!done || db.Exec("COMMIT") != SQLITE_OK) {
+        db.Exec("ROLLBACK");
+        return false;
+    }
+    databaseId = 0;
+    return true;
+}
+
+uint32_t CItemStore::GetRecordCount() {
+    int64_t generation = 0;
+    int64_t count = 0;
+    if (!connection || !connection->State(generation, count) || count < 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min<int64_t>(count, std::numeric_limits<uint32_t>::max()));
+}
+
+int64_t CItemStore::SeekToIndex(uint32_t position) {
+    if (!connection) {
+        return 0;
+    }
+    CConnection& c = *connection;
+    c.current = 0;
+    int64_t generation = 0;
+    int64_t count = 0;
+    if (!c.State(generation, count) || position >= count) {
+        return 0;
+    }
+    CPositionCache::Ids ids = CPositionCache::Find(c.databaseId, generation, c.descending);
+    if (!ids) {
+        std::string sql = std::string("SELECT id FROM records WHERE store = ?") + c.OrderBy();
+        CSqliteStatement query(c.db, sql.c_str());
+        query.Bind(1, c.databaseId);
+        auto list = std::make_shared<std::vector<int64_t>>();
+        list->reserve(static_cast<size_t>(count));
+        int rc;
+        while ((rc = query.Step()) == SQLITE_ROW) {
+            list->push_back(query.ColumnInt64(0));
+        }
+        if (rc != SQLITE_DONE) {
+            return 0;
+        }
+        // Read after the generation: at worst the list is newer than its
+        // label, and the next look-up reads it again.
+        ids = list;
+        CPositionCache::Put(c.databaseId, generation, c.descending, ids);
+    }
+    if (position >= ids->size()) {
+        return 0;
+    }
+    c.current = (*ids)[position];
+    return c.current;
+}
+
+bool CItemStore::SeekToRecord(int64_t recordId) {
+    if (!connection) {
+        return false;
+    }
+    CConnection& c = *connection;
+    c.current = 0;
+    auto& s = c.Prepared(c.exists, "SELECT 1 FROM records WHERE id = ? AND store = ?");
+    s.Bind(1, recordId).Bind(2, c.databaseId);
+    bool found = s.Step() == SQLITE_ROW;
+    s.Reset();
+    if (found) {
+        c.current = recordId;
+    }
+    return found;
+}
+
+bool CItemStore::ReadRecord(CStoreRecord& record) {
+    record.Clear();
+    if (!connection || connection->current == 0) {
+        return false;
+    }
+    CConnection& c = *connection;
+    auto& s = c.Prepared(c.read,
+                         "SELECT title, description, link, pubDate, readState, pubTime "
+                         "FROM records WHERE id = ? AND store = ?");
+    s.Bind(1, c.current).Bind(2, c.databaseId);
+    bool found = s.Step() == SQLITE_ROW;
+    if (found) {
+        AddColumns(s, 0, false, true, record);
+        record.recordId = c.current;
+    }
+    s.Reset();
+    return found;
+}
+
+int64_t CItemStore::WriteRecord(CStoreRecord& record) {
+    if (!connection) {
+        return 0;
+    }
+    CConnection& c = *connection;
+    if (record.recordId == 0) {
+        auto& s = c.Prepared(c.insert,
+                             "INSERT INTO records(store, title, description, link, pubDate, "
+                             "readState, pubTime) VALUES(?, ?, ?, ?, ?, ?, ?)");
+        s.Bind(1, c.databaseId);
+        if (!BindColumns(s, 2, record) || !Run(s)) {
+            s.Reset();
+            return 0;
+        }
+        record.recordId = c.db.LastInsertId();
+        return record.recordId;
+    }
+    // A property the record does not carry binds NULL and keeps the stored
+    // value: a property is never NULL itself.
+    auto& s = c.Prepared(c.update,
+                         "UPDATE records SET title = coalesce(?2, title), "
+                         "description = coalesce(?3, description), link = coalesce(?4, link), "
+                         "pubDate = coalesce(?5, pubDate), readState = coalesce(?6, readState), "
+                         "pubTime = coalesce(?7, pubTime) WHERE id = ?1 AND store = ?8");
+    s.Bind(1, record.recordId).Bind(8, c.databaseId);
+    if (!BindColumns(s, 2, record) || !Run(s) || c.db.Changes() != 1) {
+        s.Reset();
+        return 0;
+    }
+    return record.recordId;
+}
+
+int64_t CItemStore::FindLink(std::u16string_view link) {
+    if (!connection) {
+        return 0;
+    }
+    CConnection& c = *connection;
+    auto& s = c.Prepared(c.findLink, "SELECT id FROM records WHERE store = ? AND link = ? LIMIT 1");
+    s.Bind(1, c.databaseId).Bind(2, link);
+    int64_t id = s.Step() == SQLITE_ROW ? s.ColumnInt64(0) : 0;
+    s.Reset();
+    return id;
+}
+
+bool CItemStore::ReadAllRecords(Fields fields,
+                                const std::function<void(const CStoreRecord&)>& visit) {
+    if (!connection) {
+        return false;
+    }
+    CConnection& c = *connection;
+    int64_t generation = 0;
+    int64_t count = 0;
+    if (!c.State(generation, count)) {
+        return false;
+    }
+    bool withDescription = fields == Fields::All;
+    std::string sql =
+        std::string("SELECT id, title, ") + (withDescription ? "description" : "NULL") +
+        ", link, pubDate, readState, pubTime FROM records WHERE store = ?" + c.OrderBy();
+    CSqliteStatement query(c.db, sql.c_str());
+    query.Bind(1, c.databaseId);
+    // The list read here is also the position list: keep it for SeekToIndex.
+    auto ids = std::make_shared<std::vector<int64_t>>();
+    ids->reserve(static_cast<size_t>(std::max<int64_t>(count, 0)));
+    CStoreRecord record;
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) {
+        record.Clear();
+        record.recordId = query.ColumnInt64(0);
+        AddColumns(query, 1, true, withDescription, record);
+        ids->push_back(record.recordId);
+        visit(record);
+    }
+    if (rc != SQLITE_DONE) {
+        return false;
+    }
+    CPositionCache::Put(c.databaseId, generation, c.descending, std::move(ids));
+    return true;
+}
+
+bool CItemStore::BeginBatch() {
+    return connection && !connection->db.InTransaction() &&
+           connection->db.Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+}
+
+bool CItemStore::EndBatch() {
+    if (!connection || !connection->db.InTransaction()) {
+        return false;
+    }
+    if (connection->db.Exec("COMMIT") != SQLITE_OK) {
+        connection->db.Exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool FeedStoreExists(const std::u16string& name) {
+    CSqliteDb db;
+    if (!ConnectVolume(db)) {
+        return false;
+    }
+    CSqliteStatement query(db, "SELECT 1 FROM stores WHERE name = ?");
+    query.Bind(1, name);
+    return query.Step() == SQLITE_ROW;
+}
+
+bool CreateFeedStore(const std::u16string& name) {
+    CItemStore store;
+    return store.Create(name, CStoreProp::SortOrder(kPropPubTime, kSortDescending));
+}
+
+bool DeleteFeedStore(const std::u16string& name) {
+    CItemStore store;
+    return store.Exists(name) && store.Open(name, nullptr) && store.DeleteDatabase();
 }
 
 }  // namespace vantrel

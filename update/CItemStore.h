@@ -1,23 +1,102 @@
 #pragma once
 // The item store: one database per feed (named by its CFeedEntry fileName)
-// plus "Favourite", all in the volume file RSSBASE.dbs of the data folder.
+// plus "Favourite", all in the volume mounted by MountVolume (ItemVolume.h).
+//
+// A CItemStore works on one database at a time through its own connection to
+// the volume, made by Open and dropped by Close, so stores on different
+// threads never share a connection. Records are addressed by position in the
+// database's sort order (position 0 is the first in that order: with the
+// descending publication time of item databases, the newest item; equal
+// times put the record stored last first) or by record id.
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "update/CStoreProp.h"
+#include "update/CStoreRecord.h"
+#include "update/ItemVolume.h"
 
 namespace vantrel {
 
 // Name of the favourites database.
 inline constexpr char16_t kFavouriteStore[] = u"Favourite";
 
+// A database name is at most this many UTF-16 units.
+inline constexpr size_t kMaxStoreNameLength = 31;
+
 class CItemStore {
 public:
     CItemStore();
+    // Closes the database if it is open.
     virtual ~CItemStore();
-    // The operations of the store are declared here by the item-store work.
+    CItemStore(const CItemStore&) = delete;
+    CItemStore& operator=(const CItemStore&) = delete;
+
+    // True when the database can be opened, and also when looking for it
+    // fails for any reason other than its absence (no volume, a volume that
+    // cannot be read): a name is never taken for free on a guess.
+    bool Exists(const std::u16string& name);
+    // Makes a new empty database with one sort order (the tag and sort flags
+    // of sortOrder; only the publication time kPropPubTime can be a sort key).
+    // Holds the new database's id afterwards, 0 on failure (the name is taken,
+    // too long or empty, or the volume cannot be written). Does not open it.
+    bool Create(const std::u16string& name, const CStoreProp& sortOrder);
+    // Opens the database with the sort order given (null: its own). Fails when
+    // it does not exist or was created with another sort order.
+    bool Open(const std::u16string& name, const CStoreProp* sortOrder);
+    // True when a database was open and is now closed. A batch still open is
+    // committed first.
+    bool Close();
+    // Closes, then deletes the database and all its records.
+    bool DeleteDatabase();
+
+    uint32_t DatabaseId() const { return databaseId; }
+    bool IsOpen() const;
+
+    // The number of records of the open database; 0 on failure.
+    uint32_t GetRecordCount();
+    // Makes the record at position the current one. Returns its record id, 0
+    // when there is no record there.
+    int64_t SeekToIndex(uint32_t position);
+    // Makes the record with this id the current one; false when the open
+    // database holds no such record.
+    bool SeekToRecord(int64_t recordId);
+    // Reads every property of the current record into record (cleared first)
+    // and sets its record id. False on failure.
+    bool ReadRecord(CStoreRecord& record);
+    // Record id 0: writes a new record with its properties and stores the new
+    // id in record. Record id set: writes its properties over that record's
+    // (properties the record does not carry stay as they were). Only the six
+    // item properties can be stored. Returns the record id, 0 on failure.
+    int64_t WriteRecord(CStoreRecord& record);
+
+    // The id of a record whose link is exactly link, 0 when there is none.
+    int64_t FindLink(std::u16string_view link);
+
+    // Which properties ReadAllRecords passes on.
+    enum class Fields { All, WithoutDescription };
+    // Calls visit for every record of the open database in position order.
+    // The record's texts point into the database's row and are valid only
+    // during the call. False when the records cannot be read (visit may have
+    // been called for some of them).
+    bool ReadAllRecords(Fields fields, const std::function<void(const CStoreRecord&)>& visit);
+
+    // Groups the writes that follow into one transaction until EndBatch:
+    // much faster for many records, and other connections see all or none.
+    bool BeginBatch();
+    bool EndBatch();
+
+private:
+    struct CConnection;
+    std::unique_ptr<CConnection> connection;
+    uint32_t databaseId = 0;
 };
 
 // Used by the catalogue: whether a feed's database exists, making one for a
 // reserved name, and deleting a deleted feed's database. Each returns false
-// when the store cannot do it.
+// when the store cannot do it (FeedStoreExists: when the database is not
+// found or the volume cannot be asked).
 bool FeedStoreExists(const std::u16string& name);
 bool CreateFeedStore(const std::u16string& name);
 bool DeleteFeedStore(const std::u16string& name);

@@ -1,0 +1,273 @@
+// The item operations of CChannel: storing a refreshed feed's items in its
+// database and reading, marking and copying them back.
+//
+// Each operation opens the database itself and closes it before returning.
+// Failures on the way are reported as the update path reports them (status
+// text to the channel's notify window when it has one, the failure sound and
+// a pause) or shown as message boxes, as listed with each operation.
+#include <limits>
+
+#include "platform/Host.h"
+#include "resources/Strings.h"
+#include "shell/Messages.h"
+#include "update/CChannel.h"
+
+namespace vantrel {
+
+namespace {
+
+CStoreProp ItemSortOrder() {
+    return CStoreProp::SortOrder(kPropPubTime, kSortDescending);
+}
+
+void Report(CNotifyWindow* window, int textId, int pauseMs = 1000) {
+    if (window) {
+        window->SendStatusText(LoadString(textId));
+    }
+    Host().PlayFailureSound();
+    Host().Pause(pauseMs);
+}
+
+void Warn(int textId) {
+    Host().ShowMessage(textId, IDS_WARNING);
+}
+
+// The six properties of a new record, in record order; the texts point into
+// item, which must outlive the record.
+void BuildRecord(const CNewsItem& item, CStoreRecord& record) {
+    record.Clear();
+    record.Add(CStoreProp::BorrowedText(kPropTitle, item.title));
+    record.Add(CStoreProp::BorrowedText(kPropDescription, item.description));
+    record.Add(CStoreProp::BorrowedText(kPropLink, item.link));
+    record.Add(CStoreProp::BorrowedText(kPropPubDate, item.pubDate));
+    record.Add(CStoreProp::BorrowedText(kPropReadState, kUnRead));
+    record.Add(CStoreProp::FileTime(kPropPubTime, PubDateToFileTime(item.pubDate)));
+}
+
+std::u16string TextOf(const CStoreRecord& record, uint32_t tag) {
+    const CStoreProp* prop = record.Find(tag);
+    return prop ? std::u16string(prop->Text()) : std::u16string();
+}
+
+void FillItem(const CStoreRecord& record, CNewsItem& item) {
+    item.title = TextOf(record, kPropTitle);
+    item.link = TextOf(record, kPropLink);
+    item.pubDate = TextOf(record, kPropPubDate);
+    item.readState = TextOf(record, kPropReadState);
+    item.recordId = record.recordId;
+    item.loaded = true;
+}
+
+// Opens a database for writing, creating it first when it does not exist.
+// The usual case, a database that is there, costs one connection.
+bool OpenOrCreate(CItemStore& store, const std::u16string& name, const CStoreProp& sort) {
+    if (store.Open(name, &sort)) {
+        return true;
+    }
+    if (!store.Exists(name)) {
+        store.Create(name, sort);
+    }
+    return store.Open(name, &sort);
+}
+
+// Opens a database for one read or mark. A database that is missing or
+// cannot be opened is reported, and the caller goes on: its next step fails.
+// A database that opens exists, so the existence test (one more connection)
+// is made only after a failure; the reports are the same.
+bool OpenToRead(CChannel& channel, const std::u16string& name) {
+    CStoreProp sort = ItemSortOrder();
+    if (channel.itemStore.Open(name, &sort)) {
+        return true;
+    }
+    if (!channel.itemStore.Exists(name)) {
+        Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+    }
+    Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+    return false;
+}
+
+// Opens a database for listing or counting with its own sort order; on
+// failure reports a missing database and shows the failure.
+bool OpenToList(CChannel& channel, const std::u16string& name) {
+    if (channel.itemStore.Open(name, nullptr)) {
+        return true;
+    }
+    if (!channel.itemStore.Exists(name)) {
+        Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+    }
+    Warn(IDS_OPEN_DATABASE_FAILED);
+    return false;
+}
+
+// Positions on a record (seek) and reads it into record. Shows the message
+// box of the step that failed; a failed seek also closes the database.
+template <typename Seek>
+bool Locate(CItemStore& store, Seek seek, CStoreRecord& record) {
+    if (!seek()) {
+        Warn(IDS_SEEK_DATABASE);
+        store.Close();
+        return false;
+    }
+    if (!store.ReadRecord(record)) {
+        Warn(IDS_OPEN_RECORD_FAILED);
+        return false;
+    }
+    return true;
+}
+
+template <typename Seek>
+std::u16string DescriptionAt(CChannel& channel, const std::u16string& name, Seek seek) {
+    OpenToRead(channel, name);
+    CStoreRecord record;
+    std::u16string text = u" ";
+    if (Locate(channel.itemStore, seek, record)) {
+        if (const CStoreProp* prop = record.Find(kPropDescription)) {
+            text = prop->Text();
+        }
+    }
+    channel.itemStore.Close();
+    return text;
+}
+
+template <typename Seek>
+int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, const std::u16string& state) {
+    OpenToRead(channel, name);
+    CStoreRecord record;
+    if (!Locate(channel.itemStore, seek, record)) {
+        channel.itemStore.Close();
+        return 0;
+    }
+    record.Remove(kPropReadState);
+    record.Add(CStoreProp::OwnedText(kPropReadState, state));
+    channel.itemStore.WriteRecord(record);  // a failed write is not reported
+    channel.itemStore.Close();
+    return 1;
+}
+
+}  // namespace
+
+// Stores every item whose link is not yet in the database, oldest first (a
+// feed lists its newest first), so that among items with the same link the
+// one that stands last in the feed is the one kept. All of a feed's items go
+// in one transaction; a record that cannot be written is reported after what
+// was written before it has been committed, so the pause holds no lock.
+int CChannel::StoreItems() {
+    CStoreProp sort = ItemSortOrder();
+    if (!OpenOrCreate(itemStore, storeName, sort) || !itemStore.BeginBatch()) {
+        itemStore.Close();
+        Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
+        return 0;
+    }
+    CStoreRecord record;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        CNewsItem& item = *it;
+        if (itemStore.FindLink(item.link) != 0) {
+            continue;  // stored before: the stored record and its state stay
+        }
+        item.readState = kUnRead;
+        BuildRecord(item, record);
+        if (itemStore.WriteRecord(record) == 0) {
+            itemStore.EndBatch();
+            Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
+            itemStore.BeginBatch();
+        }
+    }
+    bool committed = itemStore.EndBatch();
+    itemStore.Close();
+    if (!committed) {
+        Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
+    }
+    return 1;
+}
+
+int CChannel::GetItemCount(const std::u16string& name) {
+    if (!OpenToList(*this, name)) {
+        return -1;
+    }
+    uint32_t count = itemStore.GetRecordCount();
+    itemStore.Close();
+    return static_cast<int>(std::min<uint32_t>(count, std::numeric_limits<int>::max()));
+}
+
+CNewsItem CChannel::ReadItem(const std::u16string* name, uint32_t position) {
+    CNewsItem item;
+    if (name) {
+        OpenToRead(*this, *name);
+    }
+    CStoreRecord record;
+    if (Locate(
+            itemStore, [&] { return itemStore.SeekToIndex(position) != 0; }, record)) {
+        FillItem(record, item);
+        item.recordIndex = position;
+        item.storeName = name ? *name : storeName;
+    }
+    if (name) {
+        itemStore.Close();
+    }
+    return item;
+}
+
+std::u16string CChannel::ReadDescription(const std::u16string& name, uint32_t position) {
+    return DescriptionAt(*this, name, [&] { return itemStore.SeekToIndex(position) != 0; });
+}
+
+std::u16string CChannel::ReadDescriptionById(const std::u16string& name, int64_t recordId) {
+    return DescriptionAt(*this, name, [&] { return itemStore.SeekToRecord(recordId); });
+}
+
+int CChannel::SetReadState(const std::u16string& name, uint32_t position,
+                           const std::u16string& state) {
+    return MarkAt(
+        *this, name, [&] { return itemStore.SeekToIndex(position) != 0; }, state);
+}
+
+int CChannel::SetReadStateById(const std::u16string& name, int64_t recordId,
+                               const std::u16string& state) {
+    return MarkAt(
+        *this, name, [&] { return itemStore.SeekToRecord(recordId); }, state);
+}
+
+int CChannel::ReadItems(const std::u16string& name, std::vector<CNewsItem>& out) {
+    out.clear();
+    if (!OpenToList(*this, name)) {
+        return -1;
+    }
+    out.reserve(itemStore.GetRecordCount());
+    bool read = itemStore.ReadAllRecords(
+        CItemStore::Fields::WithoutDescription, [&](const CStoreRecord& record) {
+            CNewsItem& item = out.emplace_back();
+            FillItem(record, item);
+            item.recordIndex = static_cast<uint32_t>(out.size() - 1);
+            item.storeName = name;
+        });
+    itemStore.Close();
+    if (!read) {
+        Warn(IDS_OPEN_RECORD_FAILED);
+    }
+    return static_cast<int>(out.size());
+}
+
+// The favourites hold copies: a new favourite starts unread whatever its state
+// in its feed, and a link already among the favourites is not added again.
+int CChannel::AddToFavourites(const CNewsItem& item) {
+    CStoreProp sort = ItemSortOrder();
+    if (!OpenOrCreate(itemStore, kFavouriteStore, sort)) {
+        Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
+        return 0;
+    }
+    if (itemStore.FindLink(item.link) != 0) {
+        itemStore.Close();
+        return 1;
+    }
+    CStoreRecord record;
+    BuildRecord(item, record);
+    if (itemStore.WriteRecord(record) == 0) {
+        Warn(IDS_WRITE_RECORD_FAILED);
+        itemStore.Close();
+        return 0;
+    }
+    itemStore.Close();
+    return 1;
+}
+
+}  // namespace vantrel

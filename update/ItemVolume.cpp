@@ -1,0 +1,239 @@
+#include "update/ItemVolume.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/CSqliteDb.h"
+#include "platform/CSqliteStatement.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "update/CPositionCache.h"
+
+namespace vantrel {
+
+namespace {
+
+std::mutex volumeMutex;
+std::string volumePath;  // UTF-8; empty when nothing is mounted
+// The mount keeps one connection open for the life of the process, so the
+// write-ahead log and its index persist between the short connections of the
+// store operations instead of being rebuilt by each of them.
+CSqliteDb mountConnection;
+std::atomic<int> busyTimeout{5000};
+
+// Layout 1. A database of the volume is a row of `stores`; its records are
+// the rows of `records` that name it. The counters in `stores` are kept by
+// triggers: recordCount answers the record count at once, and generation
+// changes whenever positions may have changed (see CPositionCache). The long
+// description comes last in a row, so that reading the other columns never
+// walks through it.
+const char* const kLayout1 = R"sql(
+CREATE TABLE stores(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE,
+    sortTag INTEGER NOT NULL,
+    sortFlags INTEGER NOT NULL,
+    recordCount INTEGER NOT NULL DEFAULT 0,
+    generation INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE records(
+    id INTEGER PRIMARY KEY,
+    store INTEGER NOT NULL,
+    title TEXT,
+    link TEXT,
+    pubDate TEXT,
+    readState TEXT,
+    pubTime INTEGER,
+    description TEXT);
+CREATE INDEX recordsByTime ON records(store, pubTime, id);
+CREATE INDEX recordsByLink ON records(store, link);
+CREATE TRIGGER recordAdded AFTER INSERT ON records BEGIN
+    UPDATE stores SET recordCount = recordCount + 1, generation = generation + 1
+        WHERE id = NEW.store;
+END;
+CREATE TRIGGER recordRemoved AFTER DELETE ON records BEGIN
+    UPDATE stores SET recordCount = recordCount - 1, generation = generation + 1
+        WHERE id = OLD.store;
+END;
+CREATE TRIGGER recordMoved AFTER UPDATE OF pubTime ON records
+    WHEN OLD.pubTime IS NOT NEW.pubTime BEGIN
+    UPDATE stores SET generation = generation + 1 WHERE id = NEW.store;
+END;
+PRAGMA user_version = 1;
+)sql";
+
+// Patches from one layout to the next, in order: kPatches[v - 1] brings a
+// volume of layout v - 1 to layout v.
+const char* const kPatches[] = {kLayout1};
+static_assert(std::size(kPatches) == kVolumeVersion);
+
+enum class Outcome { Mounted, Damaged, Refused };
+
+// A result code that says the file is not a usable database, as opposed to
+// one that says we may not or cannot reach it now.
+bool IsDamage(int rc) {
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+Outcome Classify(int rc) {
+    return IsDamage(rc) ? Outcome::Damaged : Outcome::Refused;
+}
+
+// SQLite takes a file shorter than one page for an empty database and would
+// write over it: such a file must start as a database file does, or it is
+// not a volume.
+bool LooksLikeDatabase(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return true;  // missing (a new volume), or opening it will tell
+    }
+    char head[16] = {};
+    in.read(head, sizeof head);
+    std::streamsize got = in.gcount();
+    return got == 0 || (got == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0);
+}
+
+Outcome OpenVolume(const std::string& path, CSqliteDb& db) {
+    if (!LooksLikeDatabase(path)) {
+        return Outcome::Damaged;
+    }
+    int rc = db.Open(path, CSqliteDb::Mode::ReadWriteCreate);
+    if (rc != SQLITE_OK) {
+        return Classify(rc);
+    }
+    db.SetBusyTimeout(busyTimeout);
+    {
+        CSqliteStatement wal(db, "PRAGMA journal_mode=WAL");
+        rc = wal.Step();
+        if (rc != SQLITE_ROW) {
+            return Classify(rc);
+        }
+        if (wal.ColumnText(0) != u"wal") {
+            return Outcome::Refused;
+        }
+    }
+    CSqliteStatement versionQuery(db, "PRAGMA user_version");
+    rc = versionQuery.Step();
+    if (rc != SQLITE_ROW) {
+        return Classify(rc);
+    }
+    int64_t version = versionQuery.ColumnInt64(0);
+    versionQuery = CSqliteStatement();
+    if (version > kVolumeVersion) {
+        return Outcome::Refused;  // a newer program's volume: keep it as it is
+    }
+    if (version == 0 && db.QueryInt("SELECT count(*) FROM sqlite_master", -1) != 0) {
+        return Outcome::Damaged;  // some other database, not a volume
+    }
+    if (version < kVolumeVersion) {
+        rc = db.Exec("BEGIN IMMEDIATE");
+        for (int64_t v = version; rc == SQLITE_OK && v < kVolumeVersion; ++v) {
+            rc = db.Exec(kPatches[v]);
+        }
+        if (rc == SQLITE_OK) {
+            rc = db.Exec("COMMIT");
+        }
+        if (rc != SQLITE_OK) {
+            db.Exec("ROLLBACK");
+            return Classify(rc);
+        }
+    }
+    int64_t tables = db.QueryInt(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('stores', 'records')",
+        -1);
+    return tables == 2 ? Outcome::Mounted : Outcome::Damaged;
+}
+
+std::string TimeStamp() {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Moves a damaged volume and its log out of the way under a name not yet
+// taken. False when it cannot be moved: then nothing may replace it.
+bool MoveAside(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string base = file.string() + ".damaged-" + TimeStamp();
+    fs::path aside = base;
+    for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    fs::rename(file, aside, ec);
+    if (ec) {
+        return false;
+    }
+    fs::path wal = file.string() + "-wal";
+    if (fs::exists(wal, ec)) {
+        fs::rename(wal, aside.string() + "-wal", ec);
+    }
+    fs::remove(file.string() + "-shm", ec);  // an index of the log, rebuilt on open
+    return true;
+}
+
+}  // namespace
+
+bool MountVolume(const std::u16string& path) {
+    std::lock_guard lock(volumeMutex);
+    mountConnection.Close();
+    volumePath.clear();
+    CPositionCache::Clear();
+
+    std::filesystem::path file = ToPath(path);
+    CSqliteDb db;
+    Outcome outcome = OpenVolume(file.string(), db);
+    if (outcome == Outcome::Damaged) {
+        db.Close();
+        if (!MoveAside(file)) {
+            return false;
+        }
+        outcome = OpenVolume(file.string(), db);
+    }
+    if (outcome != Outcome::Mounted) {
+        return false;
+    }
+    db.Exec("PRAGMA synchronous=NORMAL");
+    volumePath = file.string();
+    mountConnection = std::move(db);
+    return true;
+}
+
+std::u16string MountedVolumePath() {
+    std::lock_guard lock(volumeMutex);
+    return Utf8ToUtf16(volumePath);
+}
+
+bool ConnectVolume(CSqliteDb& db) {
+    std::string path;
+    {
+        std::lock_guard lock(volumeMutex);
+        path = volumePath;
+    }
+    if (path.empty() || db.Open(path, CSqliteDb::Mode::ReadWrite) != SQLITE_OK) {
+        db.Close();
+        return false;
+    }
+    db.SetBusyTimeout(busyTimeout);
+    // Reads through a memory map share the system's file cache between the
+    // short connections instead of each filling a page cache of its own.
+    db.Exec("PRAGMA mmap_size=1073741824");
+    // With the write-ahead log, NORMAL keeps the file consistent through any
+    // crash; only the last commits before a power loss can be rolled back.
+    db.Exec("PRAGMA synchronous=NORMAL");
+    return true;
+}
+
+void SetVolumeBusyTimeout(int milliseconds) {
+    busyTimeout = milliseconds;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,38 @@
+#pragma once
+// The item volume: the SQLite file RSSBASE.dbs in the data folder that holds
+// every item database. It is mounted once at start-up and stays mounted; each
+// store operation then opens its own connection to it, so the update worker
+// and the user interface use it at the same time (WAL journal, busy wait).
+#include <string>
+
+namespace vantrel {
+
+class CSqliteDb;
+
+// The file name of the volume in the data folder.
+inline constexpr char16_t kVolumeFileName[] = u"RSSBASE.dbs";
+
+// The layout version this program writes. A volume of a newer layout is
+// refused, never rewritten.
+inline constexpr int kVolumeVersion = 1;
+
+// Mounts the volume file at path, creating it when missing. A file that is
+// not a volume (damaged, or some other file) is moved aside to
+// "<path>.damaged-<YYYYmmdd-HHMMSS>" and a new empty volume is made in its
+// place. Returns false, leaving the file untouched, when the volume is busy
+// in another program, cannot be read or written for lack of rights, or was
+// written by a newer version; also when no new volume can be made.
+bool MountVolume(const std::u16string& path);
+
+// The path of the mounted volume; empty when none is mounted.
+std::u16string MountedVolumePath();
+
+// Opens a new connection to the mounted volume for one store operation.
+// False when no volume is mounted or it cannot be opened.
+bool ConnectVolume(CSqliteDb& db);
+
+// How long an operation waits for a lock held by another connection before it
+// fails (5000 ms unless changed).
+void SetVolumeBusyTimeout(int milliseconds);
+
+}  // namespace vantrel
