@@ -100,8 +100,8 @@ struct CFileState {
     bool operator==(const CFileState&) const = default;
 };
 
-const char* const kDefaultFiles[] = {"feedlist.lst", "Frame/qy2.gif", "Frame/qy.gif",
-                                     "Frame/logo2.html", "Frame/logo.html"};
+const char* const kDefaultFiles[] = {"feedlist.lst",     "Frame/qy2.gif",   "Frame/qy.gif",
+                                     "Frame/logo2.html", "Frame/logo.html", "opml.opml"};
 
 std::map<std::string, CFileState> Snapshot(const fs::path& folder) {
     std::map<std::string, CFileState> files;
