@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Paths.h"
+#include "update/ItemVolume.h"
 
 namespace vantrel {
 
@@ -57,11 +58,6 @@ void PrepareDataFolder() {
     }
 }
 
-bool MountItemStore() {
-    // The item store mounts its volume here (MountVolume of
-    // update/CItemStore.h, AppFolder() + "/RSSBASE.dbs") once it exists;
-    // until then there is nothing to mount.
-    return true;
-}
+bool MountItemStore() { return MountVolume(AppFolder() + u"/" + kVolumeFileName); }
 
 }  // namespace vantrel
