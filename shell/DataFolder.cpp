@@ -58,6 +58,8 @@ void PrepareDataFolder() {
     }
 }
 
-bool MountItemStore() { return MountVolume(AppFolder() + u"/" + kVolumeFileName); }
+bool MountItemStore() {
+    return MountVolume(AppFolder() + u"/" + kVolumeFileName);
+}
 
 }  // namespace vantrel
