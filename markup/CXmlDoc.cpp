@@ -53,7 +53,7 @@ constexpr uint32_t kStartTagMax = (1u << 22) - 1;
 constexpr uint32_t kEndTagMax = (1u << 10) - 1;
 constexpr size_t kMaxDocument = 0xFFFFFFF0u;  // offsets and lengths are 32-bit
 constexpr size_t kNameCountSlots = 4096;
-constexpr size_t kReadChunk = 128 * 1024;
+constexpr size_t kReadChunk = 64 * 1024;
 
 uint32_t indexLimit = UINT32_MAX;
 
@@ -81,10 +81,10 @@ inline size_t SkipName(const char16_t* t, size_t n, size_t q) {
     return q;
 }
 
-// The offset of the next '<' at or after pos, or n.
-inline size_t FindLt(const char16_t* t, size_t pos, size_t n) {
+// The offset of the next code unit c at or after pos, or n.
+inline size_t FindUnit(const char16_t* t, size_t pos, size_t n, char16_t c) {
 #if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi16('<');
+    const __m128i lt = _mm_set1_epi16(static_cast<short>(c));
     while (n - pos >= 16) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + pos + 8));
@@ -97,10 +97,14 @@ inline size_t FindLt(const char16_t* t, size_t pos, size_t n) {
         pos += 16;
     }
 #endif
-    while (pos < n && t[pos] != '<') {
+    while (pos < n && t[pos] != c) {
         ++pos;
     }
     return pos;
+}
+
+inline size_t FindLt(const char16_t* t, size_t pos, size_t n) {
+    return FindUnit(t, pos, n, u'<');
 }
 
 void AppendNumber(std::u16string& s, uint64_t v) {
@@ -142,6 +146,24 @@ enum class ScanStop { Ended, AtLt, EndOfText };
 // declaration use it).
 ScanStop ScanItem(const char16_t* t, size_t n, size_t& q, Terminator term, bool quotes, bool bad,
                   size_t* lastGt) {
+    if (!quotes && !bad && !lastGt) {
+        // Comments, CDATA sections, processing instructions and end tags:
+        // only a '>' can end them, so jump from one to the next.
+        for (;;) {
+            q = FindUnit(t, q, n, u'>');
+            if (q >= n) {
+                return ScanStop::EndOfText;
+            }
+            bool ends =
+                term == Terminator::Gt || (term == Terminator::PiEnd && q > 2 && t[q - 1] == '?') ||
+                (term == Terminator::CommentEnd && q > 3 && t[q - 1] == '-' && t[q - 2] == '-') ||
+                (term == Terminator::CDataEnd && q > 3 && t[q - 1] == ']' && t[q - 2] == ']');
+            ++q;
+            if (ends) {
+                return ScanStop::Ended;
+            }
+        }
+    }
     bool dq = false;
     bool sq = false;
     for (; q < n; ++q) {
@@ -199,59 +221,52 @@ struct ItemClass {
 };
 
 ItemClass Classify(const char16_t* t, size_t n, size_t lt, bool inDoctype) {
-    const size_t q = lt + 1;
+    auto item = [](NodeKind kind, Terminator term, bool quotes, size_t from,
+                   const char16_t* unterminated) {
+        return ItemClass{kind, term, quotes, from, nullptr, unterminated, false};
+    };
     auto bad = [](const char16_t* what, size_t from) {
         return ItemClass{NodeKind::Bad, Terminator::Gt, true, from, what, u"tag", false};
     };
+    using K = NodeKind;
+    using T = Terminator;
+    const size_t q = lt + 1;
     if (q >= n) {
         return bad(u"tag name character", q);
     }
     const char16_t c = t[q];
     if (StartsElementName(c)) {
-        return {NodeKind::StartTag, Terminator::Gt, true, SkipName(t, n, q), nullptr,
-                u"Element tag",     false};
+        return item(K::StartTag, T::Gt, true, SkipName(t, n, q), u"Element tag");
     }
     if (c == '/') {
-        return {NodeKind::EndTag, Terminator::Gt,     false, SkipName(t, n, q + 1),
-                nullptr,          u"Element end tag", false};
+        return item(K::EndTag, T::Gt, false, SkipName(t, n, q + 1), u"Element end tag");
     }
     if (c == '?') {
-        return {NodeKind::ProcessingInstruction,
-                Terminator::PiEnd,
-                false,
-                SkipName(t, n, q + 1),
-                nullptr,
-                u"Processing instruction",
-                false};
+        return item(K::ProcessingInstruction, T::PiEnd, false, SkipName(t, n, q + 1),
+                    u"Processing instruction");
     }
     if (c != '!') {
         return bad(u"tag name character", q);
     }
+    // Only the code unit after "<!" (and for comments and CDATA one more)
+    // is looked at: "<![CDATA[" is known by its 'C', "<!DOCTYPE" by its 'D'.
     const char16_t d = q + 1 < n ? t[q + 1] : 0;
+    const char16_t e = q + 2 < n ? t[q + 2] : 0;
     if (q + 1 < n && d == '-') {
-        if (q + 2 < n && t[q + 2] == '-') {
-            return {NodeKind::Comment,
-                    Terminator::CommentEnd,
-                    false,
-                    q + 3,
-                    nullptr,
-                    u"Comment",
-                    false};
-        }
-        return bad(u"comment tag", q + 2);
+        return e == '-' && q + 2 < n ? item(K::Comment, T::CommentEnd, false, q + 3, u"Comment")
+                                     : bad(u"comment tag", q + 2);
     }
     if (q + 1 < n && d == '[' && !inDoctype) {
-        if (q + 2 < n && t[q + 2] == 'C') {
-            return {NodeKind::CData, Terminator::CDataEnd, false, q + 3,
-                    nullptr,         u"CDATA Section",     false};
-        }
-        return bad(u"tag", q + 2);
+        return e == 'C' && q + 2 < n ? item(K::CData, T::CDataEnd, false, q + 3, u"CDATA Section")
+                                     : bad(u"tag", q + 2);
     }
     if (q + 1 < n && d == 'D' && !inDoctype) {
-        return {NodeKind::Declaration, Terminator::Gt, false, q + 1, nullptr, u"Doctype", true};
+        ItemClass doctype = item(K::Declaration, T::Gt, false, q + 1, u"Doctype");
+        doctype.doctype = true;
+        return doctype;
     }
     if (q + 1 < n && (d == 'E' || d == 'A' || d == 'N')) {
-        return {NodeKind::Declaration, Terminator::Gt, true, q + 1, nullptr, u"Doctype", false};
+        return item(K::Declaration, T::Gt, true, q + 1, u"Doctype");
     }
     return bad(u"! tag", q + 1);
 }

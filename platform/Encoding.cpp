@@ -36,6 +36,18 @@ inline size_t WidenAscii(const unsigned char* in, size_t count, char16_t* out) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    while (count - i >= 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(a, b))) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(a, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 24), _mm_unpackhi_epi8(b, zero));
+        i += 32;
+    }
     while (count - i >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
@@ -121,10 +133,27 @@ size_t CTextDecoder::DecodeUtf8(const unsigned char* in, size_t count, bool last
         size_t ascii = WidenAscii(in + i, count - i, o);
         i += ascii;
         o += ascii;
+        // Runs of three-byte sequences (most CJK text) take a short road.
+        while (count - i >= 3 && (in[i] & 0xF0) == 0xE0) {
+            const unsigned b1 = in[i + 1];
+            const unsigned b2 = in[i + 2];
+            if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) {
+                break;
+            }
+            const char32_t cp = ((in[i] & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                break;
+            }
+            *o++ = static_cast<char16_t>(cp);
+            i += 3;
+        }
         if (i >= count) {
             break;
         }
         const unsigned c = in[i];
+        if (c < 0x80) {
+            continue;
+        }
         int extra;
         char32_t cp;
         char32_t min;
