@@ -669,6 +669,119 @@ void CXmlDoc::ResolveParents() {
     parentsToResolve = false;
 }
 
+std::u16string_view CXmlDoc::OpenName(const OpenElement& open) const {
+    return std::u16string_view(text.data() + open.nameStart, open.nameLength);
+}
+
+// The parent of the innermost open element.
+uint32_t CXmlDoc::OuterOpen(uint32_t startParent) const {
+    return openStack.size() > 1 ? openStack[openStack.size() - 2].index : startParent;
+}
+
+void CXmlDoc::PopOpen() {
+    if (countingNames) {
+        CountOpenName(openStack.back(), -1);
+    }
+    openStack.pop_back();
+}
+
+void CXmlDoc::CloseInnermostUnended(uint32_t startParent) {
+    const uint32_t element = openStack.back().index;
+    const uint32_t parent = OuterOpen(startParent);
+    PopOpen();
+    CloseUnended(element, parent, parent == startParent);
+}
+
+// The position in the open stack of the innermost element the end tag's
+// name closes, or the stack's size when none does.
+size_t CXmlDoc::FindOpenMatch(std::u16string_view name) {
+    if (openStack.empty()) {
+        return 0;
+    }
+    if (MatchName(name, OpenName(openStack.back()))) {
+        return openStack.size() - 1;
+    }
+    // Look further out only when some open element can match, so that stray
+    // end tags deep in a document cost no walk over every open element.
+    if (!countingNames) {
+        openNameCounts.assign(kNameCountSlots, 0);
+        for (const OpenElement& open : openStack) {
+            CountOpenName(open, 1);
+        }
+        countingNames = true;
+    }
+    if (openNameCounts[NameHash(name.data(), name.size()) % kNameCountSlots]) {
+        for (size_t i = openStack.size() - 1; i-- > 0;) {
+            if (MatchName(name, OpenName(openStack[i]))) {
+                return i;
+            }
+        }
+    }
+    return openStack.size();
+}
+
+// Appends element e under parent as its last child.
+void CXmlDoc::LinkLastChild(uint32_t parent, uint32_t e) {
+    Entry& entry = At(e);
+    entry.parent = parent;
+    entry.firstChild = 0;
+    entry.next = 0;
+    Entry& p = At(parent);
+    if (p.firstChild) {
+        Entry& firstChild = At(p.firstChild);
+        const uint32_t last = firstChild.prev;
+        At(last).next = e;
+        entry.prev = last;
+        firstChild.prev = e;
+    } else {
+        p.firstChild = e;
+        entry.prev = e;
+    }
+}
+
+// An end tag closes the innermost open element it names, and closes every
+// element opened inside that one as unended; one that names no open element
+// is ignored. Returns the new current parent.
+uint32_t CXmlDoc::CloseByEndTag(const NodeInfo& node, std::u16string_view name,
+                                uint32_t startParent, uint32_t parent) {
+    const size_t match = FindOpenMatch(name);
+    if (match == openStack.size()) {
+        At(0).flags |= kNotWellFormed;
+        if (errorText.empty()) {
+            std::u16string m = u"No start tag for end tag '";
+            m += name;
+            m += u"' at offset ";
+            AppendNumber(m, node.start);
+            errorText = std::move(m);
+        }
+        return parent;
+    }
+    if (match + 1 < openStack.size()) {
+        if (errorText.empty()) {
+            const OpenElement& inner = openStack.back();
+            std::u16string m = u"End tag '";
+            m += name;
+            m += u"' at offset ";
+            AppendNumber(m, node.start + 1);
+            m += u" does not match start tag '";
+            m += OpenName(inner);
+            m += u"' at offset ";
+            AppendNumber(m, At(inner.index).start);
+            errorText = std::move(m);
+        }
+        while (openStack.size() > match + 1) {
+            CloseInnermostUnended(startParent);
+        }
+    }
+    const uint32_t closed = openStack.back().index;
+    const uint32_t outer = OuterOpen(startParent);
+    PopOpen();
+    Entry& entry = At(closed);
+    entry.length = static_cast<uint32_t>(node.start + node.length - entry.start);
+    SetTagLengths(closed, StartTagLength(closed), node.length);
+    return outer;
+}
+
 // The single pass that builds the index from the cursor's offset on.
 // Text between tags is skipped in one step to the next '<' (text and
 // whitespace nodes never matter to the tree). Returns the first element
@@ -683,26 +796,6 @@ uint32_t CXmlDoc::BuildIndex(uint32_t startParent, ScanCursor& cursor) {
     uint32_t parent = startParent;
     uint32_t first = 0;
     NodeInfo node;
-
-    auto nameOf = [&](const OpenElement& open) {
-        return std::u16string_view(t + open.nameStart, open.nameLength);
-    };
-    auto parentBelowTop = [&]() {
-        return openStack.size() > 1 ? openStack[openStack.size() - 2].index : startParent;
-    };
-    auto popInnermost = [&]() {
-        if (countingNames) {
-            CountOpenName(openStack.back(), -1);
-        }
-        openStack.pop_back();
-    };
-    auto closeInnermostUnended = [&]() {
-        const uint32_t element = openStack.back().index;
-        const uint32_t above = parentBelowTop();
-        popInnermost();
-        CloseUnended(element, above, above == startParent);
-    };
-
     try {
         for (;;) {
             cursor.offset = FindLt(t, cursor.offset, n);
@@ -721,21 +814,8 @@ uint32_t CXmlDoc::BuildIndex(uint32_t startParent, ScanCursor& cursor) {
                 entry.start = static_cast<uint32_t>(node.start);
                 entry.length = static_cast<uint32_t>(node.length);
                 entry.flags = 0;
-                entry.parent = parent;
-                entry.firstChild = 0;
-                entry.next = 0;
                 SetTagLengths(e, node.length, 0);
-                Entry& p = At(parent);
-                if (p.firstChild) {
-                    Entry& firstChild = At(p.firstChild);
-                    const uint32_t last = firstChild.prev;
-                    At(last).next = e;
-                    entry.prev = last;
-                    firstChild.prev = e;
-                } else {
-                    p.firstChild = e;
-                    entry.prev = e;
-                }
+                LinkLastChild(parent, e);
                 if (first == 0) {
                     first = e;
                 }
@@ -750,65 +830,7 @@ uint32_t CXmlDoc::BuildIndex(uint32_t startParent, ScanCursor& cursor) {
             } else if (node.kind == NodeKind::EndTag) {
                 const std::u16string_view name(t + cursor.nameStart,
                                                cursor.nameEnd + 1 - cursor.nameStart);
-                size_t match = openStack.size();  // none
-                if (!openStack.empty()) {
-                    if (MatchName(name, nameOf(openStack.back()))) {
-                        match = openStack.size() - 1;
-                    } else {
-                        // Look further out only when some open element can
-                        // match: a stray end tag deep in a document then costs
-                        // no walk over every open element.
-                        if (!countingNames) {
-                            openNameCounts.assign(kNameCountSlots, 0);
-                            for (const OpenElement& open : openStack) {
-                                CountOpenName(open, 1);
-                            }
-                            countingNames = true;
-                        }
-                        if (openNameCounts[NameHash(name.data(), name.size()) % kNameCountSlots]) {
-                            for (size_t i = openStack.size() - 1; i-- > 0;) {
-                                if (MatchName(name, nameOf(openStack[i]))) {
-                                    match = i;
-                                    break;
-                                }
-                            }
-                        }
-                    }
-                }
-                if (match == openStack.size()) {
-                    At(0).flags |= kNotWellFormed;
-                    if (errorText.empty()) {
-                        std::u16string m = u"No start tag for end tag '";
-                        m += name;
-                        m += u"' at offset ";
-                        AppendNumber(m, node.start);
-                        errorText = std::move(m);
-                    }
-                    continue;
-                }
-                if (match + 1 < openStack.size()) {
-                    if (errorText.empty()) {
-                        const OpenElement& inner = openStack.back();
-                        std::u16string m = u"End tag '";
-                        m += name;
-                        m += u"' at offset ";
-                        AppendNumber(m, node.start + 1);
-                        m += u" does not match start tag '";
-                        m += nameOf(inner);
-                        m += u"' at offset ";
-                        AppendNumber(m, At(inner.index).start);
-                        errorText = std::move(m);
-                    }
-                    while (openStack.size() > match + 1) {
-                        closeInnermostUnended();
-                    }
-                }
-                const uint32_t closed = openStack.back().index;
-                parent = parentBelowTop();
-                popInnermost();
-                Entry& entry = At(closed);
-                entry.length = static_cast<uint32_t>(node.start + node.length - entry.start);
-                SetTagLengths(closed, StartTagLength(closed), node.length);
+                parent = CloseByEndTag(node, name, startParent, parent);
             } else if (node.kind == NodeKind::Bad) {
                 At(0).flags |= kNotWellFormed;
                 Record(std::move(node.message));
@@ -823,7 +845,7 @@ uint32_t CXmlDoc::BuildIndex(uint32_t startParent, ScanCursor& cursor) {
         const OpenElement& inner = openStack.back();
         if (errorText.empty()) {
             std::u16string m = u"Element '";
-            m += nameOf(inner);
+            m += OpenName(inner);
             m += u"' at offset ";
             AppendNumber(m, At(inner.index).start);
             m += u" not ended";
@@ -831,7 +853,7 @@ uint32_t CXmlDoc::BuildIndex(uint32_t startParent, ScanCursor& cursor) {
         }
         countingNames = false;
         while (!openStack.empty()) {
-            closeInnermostUnended();
+            CloseInnermostUnended(startParent);
         }
     }
     if (parentsToResolve) {

@@ -131,6 +131,14 @@ private:
     uint32_t StartTagLength(uint32_t index) const;
     uint32_t EndTagLength(uint32_t index) const;
     void SetTagLengths(uint32_t index, size_t startTag, size_t endTag);
+    std::u16string_view OpenName(const OpenElement& open) const;
+    uint32_t OuterOpen(uint32_t startParent) const;
+    void PopOpen();
+    void CloseInnermostUnended(uint32_t startParent);
+    size_t FindOpenMatch(std::u16string_view name);
+    void LinkLastChild(uint32_t parent, uint32_t element);
+    uint32_t CloseByEndTag(const NodeInfo& node, std::u16string_view name, uint32_t startParent,
+                           uint32_t parent);
     void CloseUnended(uint32_t element, uint32_t parent, bool topLevel);
     void ResolveParents();
     void Record(std::u16string message);
