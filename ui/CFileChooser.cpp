@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -153,6 +154,11 @@ void CFileChooser::Fill() {
     int folderEnd = 0;  // the row after the last folder
     if (currentFolder != u"/") {
         auto* up = new QTreeWidgetItem({QStringLiteral(".."), QString()});
+        // No picture, but the room of one, so that the row is as high as
+        // the others and the names line up.
+        QPixmap blank(list->iconSize());
+        blank.fill(Qt::transparent);
+        up->setIcon(0, QIcon(blank));
         up->setData(0, kKindRole, static_cast<int>(RowKind::Up));
         list->addTopLevelItem(up);
         folderEnd = 1;

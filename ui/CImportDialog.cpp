@@ -40,6 +40,7 @@ QIcon SvgIcon(const char* svg, int side) {
         painter.end();
         pixmap.setDevicePixelRatio(scale);
         icon.addPixmap(pixmap);
+        icon.addPixmap(pixmap, QIcon::Selected);  // not dimmed on the selected row
     }
     return icon;
 }
@@ -60,8 +61,11 @@ CImportDialog::CImportDialog(const std::u16string& path, CCatalogue& catalogue, 
 }
 
 QIcon CImportDialog::CategoryIcon(int side) {
-    QIcon folder = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-    return QIcon(folder.pixmap(side, side));
+    const QPixmap folder =
+        QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(side, side);
+    QIcon icon(folder);
+    icon.addPixmap(folder, QIcon::Selected);
+    return icon;
 }
 
 QIcon CImportDialog::FeedIcon(int side) {

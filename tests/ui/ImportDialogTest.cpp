@@ -325,5 +325,50 @@ TEST_F(ImportDialogTest, ImportBuiltInOpensTheDirectoryOfTheDataFolder) {
     EXPECT_EQ(catalogue.Categories()[0]->Children().size(), 10u);
 }
 
+// Not a check: with VANTREL_SCREENSHOTS set to a folder, writes the pictures
+// of the chooser and the import dialog for the README, at a phone's
+// 240 x 320 and at a desktop size.
+TEST(ImportScreenshots, WriteTheGallery) {
+    const QString out = qEnvironmentVariable("VANTREL_SCREENSHOTS");
+    if (out.isEmpty()) {
+        GTEST_SKIP() << "VANTREL_SCREENSHOTS not set";
+    }
+    CTempFolder data;
+    ExtractResourceFile(AppFolder() + u"/opml.opml", QStringLiteral(":/defaults/opml.opml"));
+    CTempFolder home(CTempFolder::Use::Plain);
+    fs::create_directories(home.Path() / "Documents");
+    fs::create_directories(home.Path() / "Downloads");
+    test::WriteFileBytes(home.Path() / "subscriptions.opml", std::string(23570, 'x'));
+    test::WriteFileBytes(home.Path() / "news.opml", std::string(812, 'x'));
+    test::WriteFileBytes(home.Path() / "Tech.OPML", std::string(2200000, 'x'));
+    test::WriteFileBytes(home.Path() / "notes.txt", "x");
+
+    const struct {
+        QSize size;
+        const char* name;
+    } shots[] = {{{240, 320}, "240x320"}, {{800, 600}, "desktop"}};
+    for (const auto& shot : shots) {
+        QWidget owner;
+        owner.resize(shot.size);
+        {
+            CFileChooser chooser(&owner);
+            chooser.Start(u".opml", home.Text());
+            chooser.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+            chooser.List()->setCurrentItem(chooser.List()->topLevelItem(3));
+            EXPECT_TRUE(chooser.grab().save(out + "/chooser-" + shot.name + ".png"));
+        }
+        CCatalogue catalogue;
+        CImportDialog dialog(AppFolder() + u"/opml.opml", catalogue, &owner);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        CCheckTree* tree = dialog.Tree();
+        CCheckTree::Toggle(tree->topLevelItem(0)->child(1));
+        CCheckTree::Toggle(tree->topLevelItem(0)->child(3));
+        tree->setCurrentItem(tree->topLevelItem(0)->child(3));
+        EXPECT_TRUE(dialog.grab().save(out + "/import-" + shot.name + ".png"));
+    }
+}
+
 }  // namespace
 }  // namespace vantrel
