@@ -1,8 +1,8 @@
 #include "ui/CAboutDialog.h"
 
 #include <QIcon>
-#include <algorithm>
 #include <QLabel>
+#include <algorithm>
 
 #include "resources/Strings.h"
 #include "ui/Commands.h"

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 #include <QToolButton>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "net/CDataConnection.h"
 #include "net/DownloadToFile.h"
@@ -79,9 +79,9 @@ CNetworkDialog::CNetworkDialog(CSettings& settings, QWidget* owner)
     destinations->setSelectionMode(QAbstractItemView::SingleSelection);
     destinations->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     destinations->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PlaceControl(destinations, IDC_DESTINATIONS, 7, 7, 92, 14);
+    PlaceControl(destinations, IDC_DESTINATIONS, 7, 7, 90, 14);
     upDown = MakeUpDown(content, this);
-    PlaceControl(upDown, IDC_DESTINATION_SPIN, 99, 7, 10, 14);
+    PlaceControl(upDown, IDC_DESTINATION_SPIN, 97, 7, 12, 14);
 
     direct = MakeCheckBox(kDirect, content, IDC_DIRECT, 28);
     storeOffline = MakeCheckBox(kStoreOffline, content, IDC_STORE_OFFLINE, 42);
@@ -93,16 +93,18 @@ CNetworkDialog::CNetworkDialog(CSettings& settings, QWidget* owner)
     PlaceControl(testButton, IDC_TEST_NETWORK, 7, 74, 60, 16);
     connect(testButton, &QPushButton::clicked, this, [this] { OnCommand(IDC_TEST_NETWORK); });
 
-    // One row high: the list shows the selected entry, the up-down control
-    // and the arrow keys step through the others.
-    const int row = destinations->fontMetrics().height() + 6;
+    // One row high, tall enough for a finger on the arrows: the list shows
+    // the selected entry, the up-down control and the arrow keys step
+    // through the others.
+    const int row = destinations->fontMetrics().height() + 10;
     destinations->setFixedHeight(row + 2 * destinations->frameWidth());
     upDown->setFixedHeight(destinations->height());
     RegisterSpin(upDown, destinations, kListMargin);
 
     CDataConnection connection;
     for (int32_t i = 0; connection.DescribeDestination(i); ++i) {
-        destinations->addItem(ToQString(connection.description));
+        auto* entry = new QListWidgetItem(ToQString(connection.description), destinations);
+        entry->setSizeHint(QSize(0, row));
     }
     SelectDestination(settings.connection);
     updatePictures->setChecked(settings.updatePictures);

@@ -18,11 +18,11 @@ class CNetworkDialog : public CShellDialog {
     Q_OBJECT
 public:
     enum Control : int {
-        IDC_DESTINATIONS = 1005,     // one-line list of the destinations
-        IDC_STORE_OFFLINE = 1008,    // "存储脱机网页", disabled
-        IDC_UPDATE_PICTURES = 1010,  // "更新图片", disabled
-        IDC_DIRECT = 1011,           // "直接连接互联网": checked = no gateway
-        IDC_TEST_NETWORK = 1049,     // "测试网络"
+        IDC_DESTINATIONS = 1005,       // one-line list of the destinations
+        IDC_STORE_OFFLINE = 1008,      // "存储脱机网页", disabled
+        IDC_UPDATE_PICTURES = 1010,    // "更新图片", disabled
+        IDC_DIRECT = 1011,             // "直接连接互联网": checked = no gateway
+        IDC_TEST_NETWORK = 1049,       // "测试网络"
         IDC_DESTINATION_SPIN = 40157,  // up-down control stepping through 1005
     };
 

@@ -39,8 +39,8 @@ protected:
 
     // The dialog shown (not run), as the main window would show it.
     std::unique_ptr<CFeedDialog> Open(const std::u16string& url, const std::u16string& title) {
-        auto dialog = std::make_unique<CFeedDialog>(url, title, settings,
-                                                    [this] { return connection; }, &owner);
+        auto dialog = std::make_unique<CFeedDialog>(
+            url, title, settings, [this] { return connection; }, &owner);
         dialog->show();
         test::WaitUntil([&] { return dialog->isVisible(); });
         return dialog;
@@ -128,9 +128,7 @@ TEST_F(FeedDialogTest, TitleFetchFillsOrEmptiesTheTitle) {
         const char* shown;  // in the title box afterwards
     } cases[] = {
         {"/feed", true, "本地新闻"},  // one line, without the feed's indentation
-        {"/untitled", true, ""},
-        {"/broken", true, ""},
-        {"/missing", true, ""},
+        {"/untitled", true, ""},     {"/broken", true, ""}, {"/missing", true, ""},
         {"/feed", false, "typed"},  // no connection: the typed title stays
     };
     for (const Case& c : cases) {
