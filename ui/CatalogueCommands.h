@@ -11,6 +11,12 @@
 
 namespace vantrel {
 
+// Each command works on the catalogue's selected node and runs on the
+// user-interface thread. The feed list file is rewritten after add feed, add
+// category, paste, move up and move down in every case (also when nothing
+// changed or a dialog was cancelled), after edit and delete only when they
+// changed something, never after cut. Dialogs and message boxes run modally
+// over owner.
 class CCatalogueCommands {
 public:
     // owner: the main window. reservedFileName: the store name the next added
@@ -21,18 +27,37 @@ public:
                        CSettings& settings, std::u16string& reservedFileName,
                        std::function<int()> updateState, std::function<bool()> openDataConnection);
 
-    void AddFeed();      // 32783
-    void AddCategory();  // 40020
-    void Edit();         // 40025
-    void Delete();       // 32781
-    void Cut();          // 40042
-    void Paste();        // 40043
-    void MoveUp();       // 40023
-    void MoveDown();     // 40024
+    // 32783: with a category selected, the feed dialog; on OK a feed with
+    // the reserved store name at the end of the category, selected.
+    void AddFeed();
+    // 40020: the category dialog; on OK a category at the end, selected.
+    void AddCategory();
+    // 40025: the feed dialog for a feed (address and title; the store name
+    // stays), the category dialog for a category (its name).
+    void Edit();
+    // 32781: refused while an update runs (40121) and for a category that
+    // holds feeds (40025); otherwise asks (40024 for a feed, 40026 for a
+    // category) and deletes on OK, a feed with its item store.
+    void Delete();
+    // 40042: marks the selected feed as the cut one (dimmed).
+    void Cut();
+    // 40043: moves the cut feed to the end of the selected category, with
+    // its record and item store.
+    void Paste();
+    // 40023, 40024: swap the selected node with its previous or next sibling.
+    void MoveUp();
+    void MoveDown();
+    // Whether the menu offers cut (a feed is selected) and paste (a feed is
+    // cut and a category is selected).
     bool CanCut() const;
     bool CanPaste() const;
 
 private:
+    bool Confirm(int textId) const;  // OK and Cancel, information icon
+    void Save() const;
+    bool UpdateRunning() const;
+    void Move(CCatalogue::Direction direction);
+
     QWidget* owner;
     CCatalogue& catalogue;
     CFeedListFile& feedList;
@@ -42,9 +67,9 @@ private:
     std::function<bool()> openDataConnection;
 };
 
-// Dialog 107; OK saves the settings. Returns 1 (OK) or 2.
+// Dialog 107 over owner; OK saves the settings. Returns 1 (OK) or 2.
 int RunNetworkDialog(QWidget* owner, CSettings& settings);
-// Dialog 100.
+// Dialog 100 over owner. Returns 1 (OK or done) or 2.
 int RunAboutDialog(QWidget* owner);
 
 }  // namespace vantrel
