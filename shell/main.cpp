@@ -113,6 +113,16 @@ int main(int argc, char** argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // The windows draw without OpenGL, and the item page's web engine then
+    // renders in software. Otherwise the mere presence of the web engine
+    // makes Qt open an OpenGL context as the application starts, loading the
+    // graphics driver (about 45 MB and a third of a second) long before any
+    // page is shown. Setting either variable brings OpenGL back.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION") &&
+        qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QApplication app(argc, argv);
     Run();
     // Every way out ends with 0, as a second start or a failed start does.

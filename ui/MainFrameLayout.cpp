@@ -47,7 +47,7 @@ void CMainFrame::LayoutChildren() {
         return;
     }
     const int width = this->width();
-    const int barHeight = softKeys->isVisible() ? softKeys->sizeHint().height() : 0;
+    const int barHeight = softKeys->isHidden() ? 0 : softKeys->sizeHint().height();
     softKeys->setGeometry(0, height() - barHeight, width, barHeight);
     const int bottom = height() - barHeight;
     const int logoHeight = LogoHeight(width);
