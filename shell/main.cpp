@@ -3,11 +3,17 @@
 //
 // Test hook: with the environment variable VANTREL_TEST_EVENTS set (to
 // anything), the program prints "ready" on standard output once its window
-// is up and answering later starts, and "restored" each time a later start
-// has restored the window. The process tests wait for these lines.
+// is up and answering later starts, "first-frame" once the window's first
+// frame has been painted and handed to the window system, and "restored"
+// each time a later start has restored the window. The process tests and
+// the start-up benchmark wait for these lines.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/Paths.h"
@@ -25,8 +31,31 @@ void ReportTestEvent(const char* event) {
     }
 }
 
+// Reports "first-frame" after the first paint of window: the frame is
+// flushed to the window system within the same update, before the timer.
+class CFirstFrameWatch : public QObject {
+public:
+    explicit CFirstFrameWatch(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [] { ReportTestEvent("first-frame"); });
+        }
+        return false;
+    }
+};
+
 // A phone's screen is filled; on a desktop the window starts phone-shaped.
+// The saved full-screen setting holds from the start.
 void ShowMainWindow(vantrel::CMainFrame& frame) {
+    if (frame.Settings().fullScreen) {
+        frame.showFullScreen();
+        return;
+    }
     const QScreen* screen = frame.screen();
     const QSize room = screen ? screen->availableSize() : QSize();
     const QSize preferred(420, 680);
@@ -54,6 +83,9 @@ int Run() {
     {
         vantrel::CMainFrame frame;
         if (frame.Usable()) {
+            if (qEnvironmentVariableIsSet("VANTREL_TEST_EVENTS")) {
+                new CFirstFrameWatch(&frame);
+            }
             ShowMainWindow(frame);
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,
                              [&frame] {
@@ -77,6 +109,20 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The web engine's sandbox cannot run as root; only then it is switched off.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    // The windows draw without OpenGL, and the item page's web engine then
+    // renders in software. Otherwise the mere presence of the web engine
+    // makes Qt open an OpenGL context as the application starts, loading the
+    // graphics driver (about 45 MB and a third of a second) long before any
+    // page is shown. Setting either variable brings OpenGL back.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION") &&
+        qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QApplication app(argc, argv);
     Run();
     // Every way out ends with 0, as a second start or a failed start does.

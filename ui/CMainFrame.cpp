@@ -1,17 +1,20 @@
 #include "ui/CMainFrame.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFrame>
-#include <QHeaderView>
 #include <QMetaObject>
 #include <QThread>
-#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 #include "catalogue/FeedFileName.h"
 #include "platform/qt/MessageBox.h"
 #include "resources/Strings.h"
 #include "shell/DataFolder.h"
+#include "ui/CFeedTree.h"
+#include "ui/CLightHtmlView.h"
+#include "ui/CPageView.h"
+#include "ui/CUpdateController.h"
+#include "ui/CatalogueCommands.h"
 #include "ui/Commands.h"
 #include "ui/Controls.h"
 
@@ -27,6 +30,9 @@ QString ControlName(int id) {
     return QString::number(id);
 }
 
+// The control number both viewers carry.
+constexpr int kViewerControl = 12321;
+
 // Runs call on the thread of object, blocking the caller until it is done.
 template <typename Call>
 void RunOn(QObject* object, Call call) {
@@ -40,8 +46,8 @@ void RunOn(QObject* object, Call call) {
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
-    BuildWidgets();
     LoadSettings(settings);
+    BuildWidgets();
     PrepareDataFolder();
     if (!MountItemStore()) {
         ShowMessage(nullptr, IDS_VOLUME_MOUNT_ERROR, IDS_WARNING);
@@ -51,107 +57,180 @@ CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
     InitWindow();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    // The catalogue goes before the child widgets: nothing may reach it, and
+    // no feed's store is deleted by the teardown.
+    catalogue.onFeedDeleted = nullptr;
+    catalogue.onChanged = nullptr;
+    autoScrollTimer.stop();
+    delete updates;  // stops a running update while the catalogue still lives
+    updates = nullptr;
+    catalogueCommands.reset();
+    delete itemList;
+    itemList = nullptr;
+    delete tree;
+    tree = nullptr;
+}
 
 void CMainFrame::BuildWidgets() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    setAutoFillBackground(true);
+    CreateLogoView();
 
-    auto* separator = new QFrame(this);
+    separator = new QWidget(this);
     separator->setObjectName(ControlName(IDC_SEPARATOR));
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    separator->setBackgroundRole(QPalette::Mid);
 
-    tree = new QTreeWidget(this);
+    tree = new CFeedTree(catalogue, this);
     tree->setObjectName(ControlName(IDC_FEED_TREE));
-    tree->setHeaderHidden(true);
-    tree->setColumnCount(1);
-    tree->setFrameShape(QFrame::NoFrame);
+
+    itemList = new CItemList(*this, this);
+    itemList->setObjectName(ControlName(IDC_ITEM_LIST));
+    itemList->hide();
+    tree->SetItemList(itemList, this);
 
     status = new QLabel(this);
     status->setObjectName(ControlName(IDC_STATUS));
     status->setAlignment(Qt::AlignCenter);
+    status->setTextFormat(Qt::PlainText);
 
     progress = new QProgressBar(this);
     progress->setObjectName(ControlName(IDC_PROGRESS));
     progress->setTextVisible(false);
+    progress->setRange(0, 100);
+    progress->setValue(0);
     progress->hide();
 
     softKeys = new CSoftKeyBar(this);
     softKeys->Load(BAR_TREE);
-    connect(softKeys, &CSoftKeyBar::Command, this, &CMainFrame::OnCommand);
+    // Queued, as a menu posts its command: the command may change the bar,
+    // which must not go while its own button or menu is still delivering.
+    connect(softKeys, &CSoftKeyBar::Command, this, &CMainFrame::OnCommand, Qt::QueuedConnection);
     connect(softKeys, &CSoftKeyBar::MenuAboutToShow, this, &CMainFrame::UpdateMenuItems);
-
-    layout->addWidget(separator);
-    layout->addWidget(tree, 1);
-    layout->addWidget(status);
-    layout->addWidget(progress);
-    layout->addWidget(softKeys);
 
     keys = new CShellKeys(this, [this] { OnBackKey(); });
     keys->SetSoftKeyBar(softKeys);
+
+    updates = new CUpdateController(
+        catalogue, settings, *this, [this] { return OpenDataConnection(); }, this);
+    connect(updates, &CUpdateController::StateChanged, this, &CMainFrame::OnUpdateStateChanged);
+    catalogueCommands = std::make_unique<CCatalogueCommands>(
+        this, catalogue, feedList, settings, reservedFileName, [this] { return updateState; },
+        [this] { return OpenDataConnection(); });
+
+    autoScrollTimer.setInterval(1000);
+    connect(&autoScrollTimer, &QTimer::timeout, this, &CMainFrame::AutoScrollStep);
+}
+
+// The logo strip: a light view, so that start-up costs no web engine.
+void CMainFrame::CreateLogoView() {
+    logoView = new CLightHtmlView(this);
+    logoView->setObjectName(ControlName(kViewerControl));
+    logoView->Clear();
+    logoView->SetZoomLevel(0);
+    logoView->SetShrinkToFit(true);
+    logoView->SetScripting(true);
 }
 
 void CMainFrame::InitWindow() {
+    catalogue.onFeedDeleted = DeleteFeedStoreOf;
+    catalogue.onChanged = [this] { tree->OnCatalogueChanged(); };
+    scriptsAtStart = settings.allowScripts;
     feedList.LoadFeedList(catalogue);
     reservedFileName = ReserveFeedFileName();
     setWindowTitle(Text(IDS_APP_TITLE));
-    FillTree();
+    tree->OnCatalogueChanged();
     tree->setFocus();
-    tree->scrollToTop();
+    tree->ScrollToTop();
     ShowStatusText(Text(IDS_WELCOME));
 }
 
-void CMainFrame::FillTree() {
-    tree->clear();
-    QTreeWidgetItem* selected = nullptr;
-    for (const auto& category : catalogue.Categories()) {
-        auto* categoryItem = new QTreeWidgetItem(tree, {QString::fromStdU16String(category->text)});
-        categoryItem->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(category->id));
-        if (category.get() == catalogue.Selected()) {
-            selected = categoryItem;
-        }
-        for (const auto& feed : category->Children()) {
-            auto* feedItem =
-                new QTreeWidgetItem(categoryItem, {QString::fromStdU16String(feed->text)});
-            feedItem->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(feed->id));
-            if (feed.get() == catalogue.Selected()) {
-                selected = feedItem;
-            }
-        }
-        categoryItem->setExpanded(category->expanded);
+// The page viewer is a web engine view: made at the first item page, so
+// that start-up stays quick and small; it gets the display settings then.
+void CMainFrame::EnsurePageView() {
+    if (pageView) {
+        return;
     }
-    if (selected) {
-        tree->setCurrentItem(selected);
+    pageView = CreatePageView(this);
+    pageView->setObjectName(ControlName(kViewerControl));
+    pageView->setGeometry(contentRect);
+    pageView->hide();
+    pageView->Clear();
+    pageView->SetShrinkToFit(true);
+    pageView->SetScripting(scriptsAtStart);
+    pageView->SetClearType(settings.clearType);
+    pageView->SetZoomLevel(settings.fontSize);
+}
+
+bool CMainFrame::OpenDataConnection() {
+    connection.SetDestination(settings.connection);
+    return connection.Connect() >= 0;
+}
+
+// Screens ------------------------------------------------------------------
+
+void CMainFrame::ShowScreen(int newScreen) {
+    int bar = 0;
+    switch (newScreen) {
+        case SCREEN_PAGE:
+            EnsurePageView();
+            pageView->show();
+            pageView->setFocus();
+            bar = BAR_PAGE;
+            break;
+        case SCREEN_TREE:
+        case SCREEN_LIST:
+            if (pageView) {
+                pageView->hide();
+            }
+            if (newScreen == SCREEN_TREE) {
+                tree->setFocus();
+                bar = BAR_TREE;
+            } else {
+                itemList->setFocus();
+                bar = BAR_LIST;
+            }
+            break;
+        default:
+            return;  // no such screen
+    }
+    // A bar that cannot be made leaves the window without one until the
+    // next change of screen; the screen changes all the same.
+    softKeys->Load(bar);
+    currentScreen = newScreen;
+    if (currentScreen == SCREEN_TREE && updateState != 0) {
+        softKeys->SetLeftText(Text(IDS_STOP_UPDATE));
+    }
+    if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
+        autoScrollTimer.start();
     }
 }
 
-void CMainFrame::OnCommand(int command) {
-    switch (command) {
-        case CMD_OK:  // the done button acts as the back key
-            OnBackKey();
-            break;
-        case CMD_MINIMISE:
-            HideToBackground();
-            break;
-        case CMD_FULL_SCREEN:
-            settings.fullScreen = !settings.fullScreen;
-            ApplyFullScreen();
-            SaveSettings(settings);
-            break;
-        case CMD_EXIT:
-            close();
-            break;
-        default:
-            // Commands of parts still to come do nothing yet.
-            break;
+void CMainFrame::ShowListInsteadOfTree() {
+    tree->hide();
+    itemList->show();
+}
+
+void CMainFrame::ShowItem(std::unique_ptr<CNewsItem> item) {
+    if (!item) {
+        return;
     }
+    EnsurePageView();
+    pageView->Clear();
+    pageView->AddHtml(ComposeItemPage(*item));
+    pageView->EndOfSource();
 }
 
 void CMainFrame::OnBackKey() {
-    if (currentScreen != 0) {
-        return;
+    switch (currentScreen) {
+        case SCREEN_LIST:
+            BackToTree();
+            return;
+        case SCREEN_PAGE:
+            BackToList();
+            return;
+        default:
+            break;
     }
     if (settings.fullScreen) {
         settings.fullScreen = false;
@@ -162,12 +241,45 @@ void CMainFrame::OnBackKey() {
     HideToBackground();
 }
 
-void CMainFrame::ApplyFullScreen() {
-    if (settings.fullScreen) {
-        showFullScreen();
-    } else if (isFullScreen()) {
-        showNormal();
+void CMainFrame::BackToTree() {
+    autoScrollTimer.stop();
+    favouritesView = false;
+    if (itemList->RowCount() > 0) {
+        itemList->Clear();
     }
+    itemList->hide();
+    tree->show();
+    if (pageView) {
+        pageView->hide();
+    }
+    ShowScreen(SCREEN_TREE);
+    ShowStatusText(Text(IDS_WELCOME));
+    LayoutChildren();
+}
+
+void CMainFrame::BackToList() {
+    autoScrollTimer.stop();
+    tree->hide();
+    itemList->RestartMarquee();
+    itemList->show();
+    if (pageView) {
+        pageView->Stop();
+        pageView->hide();
+    }
+    ShowScreen(SCREEN_LIST);
+    itemList->update();
+}
+
+// Full screen, background, activation ---------------------------------------
+
+void CMainFrame::ApplyFullScreen() {
+    // Leaving full screen returns to the state before it (maximised on a
+    // phone, a normal window on a desktop).
+    const Qt::WindowStates state = windowState();
+    setWindowState(settings.fullScreen ? state | Qt::WindowFullScreen
+                                       : state & ~Qt::WindowFullScreen);
+    softKeys->show();
+    LayoutChildren();
 }
 
 void CMainFrame::HideToBackground() {
@@ -178,22 +290,42 @@ void CMainFrame::HideToBackground() {
 
 void CMainFrame::RestoreFromBackground() {
     softKeys->show();
-    if (settings.fullScreen) {
-        showFullScreen();
-    } else {
-        showNormal();
-    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
+    ApplyFullScreen();
+    LayoutChildren();
 }
 
-void CMainFrame::UpdateMenuItems(QMenu* menu) {
-    for (QAction* action : menu->findChildren<QAction*>()) {
-        if (action->data().toInt() == CMD_FULL_SCREEN) {
-            action->setChecked(settings.fullScreen);
-        }
+void CMainFrame::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) {
+        return;
+    }
+    if (!isActiveWindow()) {
+        autoScrollTimer.stop();
+        return;
+    }
+    switch (currentScreen) {
+        case SCREEN_TREE:
+            tree->setFocus();
+            break;
+        case SCREEN_LIST:
+            itemList->setFocus();
+            break;
+        case SCREEN_PAGE:
+            if (pageView) {
+                pageView->setFocus();
+            }
+            RestartAutoScroll();
+            break;
+        default:
+            break;
     }
 }
+
+// Program messages ------------------------------------------------------------
 
 void CMainFrame::SendStatusText(const std::u16string& text) {
     RunOn(this, [this, &text] { ShowStatusText(QString::fromStdU16String(text)); });
@@ -203,30 +335,46 @@ void CMainFrame::SendProgress(int code, int64_t amount) {
     RunOn(this, [this, code, amount] { ShowProgress(code, amount); });
 }
 
+void CMainFrame::ShowStatus(const std::u16string& text) {
+    ShowStatusText(QString::fromStdU16String(text));
+}
+
 void CMainFrame::ShowStatusText(const QString& text) {
     status->setText(text);
 }
 
+// The range is kept whole (700 feeds: 0 to 70,000); positions stay inside it.
 void CMainFrame::ShowProgress(int code, int64_t amount) {
+    auto advance = [this](int64_t by) {
+        const int64_t next = std::clamp<int64_t>(int64_t(progress->value()) + by,
+                                                 progress->minimum(), progress->maximum());
+        progress->setValue(static_cast<int>(next));
+    };
     switch (code) {
         case PROGRESS_END:
             progress->hide();
-            softKeys->SetLeftText(Text(IDS_UPDATE));
+            updateState = 0;
+            LayoutChildren();
             break;
         case PROGRESS_FEED:
-            progress->setValue(progress->value() + 100);
+            advance(100);
             break;
         case PROGRESS_STEP:
-            progress->setValue(progress->value() + static_cast<int>(amount));
+            advance(amount);
             break;
         case PROGRESS_RANGE:
-            // The range's bounds are 16-bit values.
-            progress->setRange(0, static_cast<int>((amount * 100) % 65536));
+            progress->setRange(
+                0, static_cast<int>(std::clamp<int64_t>(amount, 0, INT_MAX / 100) * 100));
             progress->setValue(0);
             break;
         default:
             break;
     }
+}
+
+void CMainFrame::OnUpdateStateChanged(int state) {
+    updateState = state;
+    LayoutChildren();
 }
 
 }  // namespace vantrel

@@ -1,75 +1,165 @@
 #pragma once
-// The main window: the catalogue, the status line, the progress bar and the
-// soft-key bar of the current screen. It owns the settings record and the
-// catalogue, dispatches every menu command and receives the status texts
-// and progress of the other parts.
+// The main window: three screens sharing one content area (the feed tree,
+// the item list, the item page), the logo strip above them, the status line
+// and, while an update runs, the progress bar below, and the soft-key bar
+// of the current screen at the bottom. It owns the settings record, the
+// catalogue, the data connection and the update state (through the update
+// controller), dispatches every menu command, and receives the program
+// messages of the other parts.
+//
+// Program messages: every one is a call on the user-interface thread. From
+// another thread (the update worker), SendStatusText and SendProgress block
+// the caller until the window has handled them, so a text passed lives long
+// enough without copying on the sender's side.
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QTreeWidget>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
+#include "net/CDataConnection.h"
 #include "shell/CSettings.h"
 #include "shell/Messages.h"
+#include "ui/CItemList.h"
 #include "ui/CShellKeys.h"
 #include "ui/CSoftKeyBar.h"
 
 namespace vantrel {
 
-class CMainFrame : public QWidget, public CNotifyWindow {
+class CCatalogueCommands;
+class CFeedTree;
+class CHtmlView;
+class CLightHtmlView;
+class CUpdateController;
+
+// The screens of the content area.
+enum Screen : int {
+    SCREEN_TREE = 0,
+    SCREEN_LIST = 1,
+    SCREEN_PAGE = 2,
+};
+
+class CMainFrame : public QWidget, public CNotifyWindow, public CItemListHost {
     Q_OBJECT
 public:
     // Loads the settings, prepares the data folder and mounts the item store;
     // when the store cannot be mounted it says so (message 40250) and the
-    // window is not Usable(). Otherwise it loads the catalogue and shows the
-    // welcome text. The caller shows the window.
+    // window is not Usable(). Otherwise it loads the catalogue, applies the
+    // display settings and shows the welcome text. The caller shows the
+    // window. The item page's viewer is made when it is first needed.
     explicit CMainFrame(QWidget* parent = nullptr);
+    // Detaches the catalogue's deletion hook first, so that closing the
+    // window deletes no feed's item store, and stops an update.
     ~CMainFrame() override;
 
     // False when start-up failed and the program is to end without showing
     // the window.
     bool Usable() const { return usable; }
 
-    // Runs a menu or soft-key command (ui/Commands.h).
+    // Runs a menu or soft-key command (ui/Commands.h), whatever the screen.
     void OnCommand(int command);
 
-    // Shows the window again, restored from the background and in front.
+    // Message 1025: shows the window again, restored and in front, in full
+    // screen when that is on.
     void RestoreFromBackground();
     // Takes the window out of the way (minimised); nothing stops.
     void HideToBackground();
+    // Back key released, or the done button (command 1): screen 1 back to the
+    // tree, screen 2 back to the list; on the tree, full screen is left, or
+    // else the window goes to the background.
+    void OnBackKey();
+    void BackToTree();  // command 40001
+    void BackToList();  // command 40002
+    // The window in or out of full screen as the setting says, laid out again.
+    void ApplyFullScreen();
+    // Places every child for the current size and update state; nothing
+    // before the children exist.
+    void LayoutChildren();
+
+    // Sets the destination of the data connection from the settings and
+    // connects; false when the connection cannot be made.
+    bool OpenDataConnection();
+
+    // The logo strip's height for a client width, and the logo page for a
+    // strip height (a width exactly on a boundary of the table takes the
+    // height of the range above it).
+    static int LogoHeight(int width);
+    static QString LogoPage(int logoHeight);  // "logo.html" or "logo2.html"
 
     const CSettings& Settings() const { return settings; }
     CCatalogue& Catalogue() { return catalogue; }
+    int CurrentScreen() const { return currentScreen; }
+    int UpdateState() const { return updateState; }
+    bool FavouritesView() const { return favouritesView; }
+    bool AutoScrollRunning() const { return autoScrollTimer.isActive(); }
+    CFeedTree* Tree() const { return tree; }
+    CItemList* ItemList() const { return itemList; }
+    CLightHtmlView* LogoView() const { return logoView; }
+    CHtmlView* PageView() const { return pageView; }  // null until first needed
+    CSoftKeyBar* SoftKeys() const { return softKeys; }
+    CUpdateController* Updates() const { return updates; }
 
-    // CNotifyWindow; from any thread, blocking a worker until handled.
+    // CNotifyWindow (messages 1129 and 1128); from any thread.
     void SendStatusText(const std::u16string& text) override;
     void SendProgress(int code, int64_t amount) override;
+
+    // CItemListHost: messages 1127, 1124, 1129 and the list's requests.
+    // User-interface thread.
+    void ShowItem(std::unique_ptr<CNewsItem> item) override;
+    void ShowScreen(int screen) override;
+    void ShowStatus(const std::u16string& text) override;
+    void SetFavouritesView(bool on) override { favouritesView = on; }
+    void ShowListInsteadOfTree() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildWidgets();
     void InitWindow();
-    void FillTree();
-    void OnBackKey();
-    void ApplyFullScreen();
+    void CreateLogoView();
+    void EnsurePageView();
     void UpdateMenuItems(QMenu* menu);
+    void SetFontSize(int level);
+    void ToggleAutoScroll();
+    void AutoScrollStep();
+    void RestartAutoScroll();
+    void Exit();
+    QWidget* ActiveOwner();
     void ShowStatusText(const QString& text);
     void ShowProgress(int code, int64_t amount);
+    void OnUpdateStateChanged(int state);
 
     CSettings settings;
     CCatalogue catalogue;
     CFeedListFile feedList;
+    CDataConnection connection;
     std::u16string reservedFileName;  // the name of the next new feed's store
+    std::unique_ptr<CCatalogueCommands> catalogueCommands;
     bool usable = true;
-    int currentScreen = 0;  // 0 feed tree; the item list and page come later
+    bool favouritesView = false;
+    bool scriptsAtStart = true;  // scripting takes the value read at start-up
+    int currentScreen = SCREEN_TREE;
+    int updateState = 0;  // 0 idle, 1 updating all, 2 updating the selection
+    QRect contentRect;    // where the screens go
+    QString logoUrl;      // the logo page shown
+    QTimer autoScrollTimer;
 
-    QTreeWidget* tree = nullptr;
+    CFeedTree* tree = nullptr;
+    CItemList* itemList = nullptr;
+    CHtmlView* pageView = nullptr;
+    CLightHtmlView* logoView = nullptr;
+    QWidget* separator = nullptr;
     QLabel* status = nullptr;
     QProgressBar* progress = nullptr;
     CSoftKeyBar* softKeys = nullptr;
     CShellKeys* keys = nullptr;
+    CUpdateController* updates = nullptr;
 };
 
 }  // namespace vantrel

@@ -117,10 +117,11 @@ std::string ResourceBytes(const QString& name) {
     return file.readAll().toStdString();
 }
 
-// Starts the program, waits for its window, and ends it.
+// Starts the program, waits for its window's first frame, and ends it.
 void StartAndStop(const CProgramFolders& folders) {
     CProgramRun run(folders);
     ASSERT_TRUE(run.WaitForLine("ready"));
+    ASSERT_TRUE(run.WaitForLine("first-frame"));
     run.Kill();
 }
 

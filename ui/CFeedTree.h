@@ -1,0 +1,86 @@
+#pragma once
+// The feed tree: the catalogue painted row by row over the striped
+// background picture, categories at the top level and their feeds indented
+// below them. The view keeps no copy of the catalogue: it paints the model
+// (catalogue/CCatalogue.h) as it is, and repaints when the model says it
+// changed.
+//
+// Keys: Up and Down move the selection through the visible rows, Home, End,
+// Page Up and Page Down as usual; Left collapses an open category (on a feed:
+// selects its category), Right opens a closed one (on an open category:
+// moves to its first feed). Enter opens the selected node: a feed's items in
+// the item list, or a category opened or closed. A tap selects a row; a tap
+// on the row already selected opens it as Enter does (so that a touch screen
+// without keys can read); a double tap does nothing more.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <vector>
+
+#include "catalogue/CCatalogue.h"
+
+namespace vantrel {
+
+class CItemList;
+class CItemListHost;
+
+class CFeedTree : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    CFeedTree(CCatalogue& catalogue, QWidget* parent = nullptr);
+
+    // Where Enter on a feed shows its items, and the window that switches
+    // screens. Until set, Enter on a feed with items does nothing.
+    void SetItemList(CItemList* list, CItemListHost* host);
+
+    // What Enter does on node. A feed without a record: nothing. A feed whose
+    // item store exists: the list is filled from it and shown in place of the
+    // tree, on screen 1. Any other feed: the warning "文件未更新，请先更新!"
+    // (owned by the tree). A category: opened or closed.
+    void OpenNode(CCatalogueNode* node);
+
+    // The catalogue changed: re-measure and repaint; a new selection is
+    // scrolled into view.
+    void OnCatalogueChanged();
+
+    // The nodes shown, top to bottom: every category, and the feeds of the
+    // open ones.
+    std::vector<CCatalogueNode*> VisibleRows() const;
+    int RowHeight() const;
+    // The row of node in viewport coordinates (empty when it is not shown).
+    QRect RowRect(const CCatalogueNode* node) const;
+    // The node at viewport point y, or null.
+    CCatalogueNode* NodeAt(int y) const;
+    // n pixels at 96 dots per inch, on this screen: (Dx * n + 48) / 96.
+    int Scale(int n) const;
+    // The background picture; made for the viewport's size when the size
+    // changes, never on other paints.
+    const QImage& BackgroundPicture() const { return background; }
+    void ScrollToTop();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void PaintRow(QPainter& painter, const CCatalogueNode* node, int top, int height,
+                  int right) const;
+    void MoveSelection(int rowDelta);
+    void SelectRow(const std::vector<CCatalogueNode*>& rows, int index);
+    void EnsureVisible(const CCatalogueNode* node);
+    void UpdateScrollRange();
+
+    CCatalogue& catalogue;
+    CItemList* itemList = nullptr;
+    CItemListHost* host = nullptr;
+    QImage background;
+    uint64_t shownSelection = 0;  // id of the selection last scrolled into view
+};
+
+}  // namespace vantrel

@@ -1,0 +1,269 @@
+// The main window's command table, the state of its menus, the display
+// preferences and auto-scroll.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "ui/CFeedTree.h"
+#include "ui/CHtmlView.h"
+#include "ui/CLightHtmlView.h"
+#include "ui/CMainFrame.h"
+#include "ui/CUpdateController.h"
+#include "ui/CatalogueCommands.h"
+#include "ui/Commands.h"
+#include "ui/ImportCommands.h"
+#include "update/CItemStore.h"
+#include "update/CNewsItem.h"
+
+namespace vantrel {
+
+namespace {
+
+// Font-size commands by level, 0 smallest .. 4 largest.
+constexpr int kFontCommands[] = {CMD_FONT_SMALLEST, CMD_FONT_SMALLER, CMD_FONT_MEDIUM,
+                                 CMD_FONT_LARGER, CMD_FONT_LARGEST};
+
+int FontLevel(int command) {
+    for (int level = 0; level <= kMaxFontSize; ++level) {
+        if (kFontCommands[level] == command) {
+            return level;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Commands are dispatched whatever the screen; each is offered only by its
+// own screen's menu or soft keys.
+void CMainFrame::OnCommand(int command) {
+    // Opening the menu stopped auto-scroll; any command starts it again.
+    RestartAutoScroll();
+    if (const int level = FontLevel(command); level >= 0) {
+        SetFontSize(level);
+        return;
+    }
+    switch (command) {
+        case CMD_OK:  // the done button acts as a released back key
+            OnBackKey();
+            break;
+        // Feed tree screen.
+        case CMD_UPDATE:
+            updates->OnUpdate();
+            break;
+        case CMD_UPDATE_ALL:
+            updates->OnUpdateAll();
+            break;
+        case CMD_MINIMISE:
+            HideToBackground();
+            break;
+        case CMD_ADD_FEED:
+            catalogueCommands->AddFeed();
+            break;
+        case CMD_ADD_CATEGORY:
+            catalogueCommands->AddCategory();
+            break;
+        case CMD_EDIT:
+            catalogueCommands->Edit();
+            break;
+        case CMD_DELETE:
+            catalogueCommands->Delete();
+            break;
+        case CMD_CUT:
+            catalogueCommands->Cut();
+            break;
+        case CMD_PASTE:
+            catalogueCommands->Paste();
+            break;
+        case CMD_MOVE_UP:
+            catalogueCommands->MoveUp();
+            break;
+        case CMD_MOVE_DOWN:
+            catalogueCommands->MoveDown();
+            break;
+        case CMD_IMPORT:
+            ImportFromFile(ActiveOwner(), catalogue, feedList);
+            break;
+        case CMD_IMPORT_BUILTIN:
+            ImportBuiltIn(ActiveOwner(), catalogue, feedList);
+            break;
+        case CMD_FAVOURITES:
+            itemList->ShowFavourites();
+            break;
+        case CMD_FULL_SCREEN:
+            settings.fullScreen = !settings.fullScreen;
+            ApplyFullScreen();
+            SaveSettings(settings);
+            break;
+        case CMD_NETWORK_SETTINGS:
+            RunNetworkDialog(ActiveOwner(), settings);
+            break;
+        case CMD_ABOUT:
+            RunAboutDialog(ActiveOwner());
+            break;
+        case CMD_EXIT:
+            Exit();
+            break;
+        // Item list screen.
+        case CMD_BACK_TO_TREE:
+            BackToTree();
+            break;
+        case CMD_OPEN_ITEM:
+            itemList->OpenSelectedItem();
+            break;
+        case CMD_ADD_TO_FAVOURITES:
+            itemList->AddSelectedToFavourites();
+            break;
+        case CMD_MARK_UNREAD:
+            itemList->MarkSelected(kUnRead);
+            break;
+        case CMD_MARK_READ:
+            itemList->MarkSelected(kReaded);
+            break;
+        // Item page screen.
+        case CMD_BACK_TO_LIST:
+            BackToList();
+            break;
+        case CMD_AUTO_SCROLL:
+            ToggleAutoScroll();
+            break;
+        case CMD_ALLOW_SCRIPTS:
+            // Stored only: the page viewer keeps its scripting until the
+            // next start.
+            settings.allowScripts = !settings.allowScripts;
+            SaveSettings(settings);
+            break;
+        case CMD_CLEAR_TYPE:
+            settings.clearType = !settings.clearType;
+            if (pageView) {
+                pageView->SetClearType(settings.clearType);
+            }
+            SaveSettings(settings);
+            break;
+        default:
+            break;
+    }
+}
+
+// A modal dialog belongs to the window that is active when it opens.
+QWidget* CMainFrame::ActiveOwner() {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : this;
+}
+
+void CMainFrame::SetFontSize(int level) {
+    settings.fontSize = level;
+    if (pageView) {
+        pageView->SetZoomLevel(level);
+    }
+    SaveSettings(settings);
+}
+
+void CMainFrame::Exit() {
+    if (pageView) {
+        pageView->Stop();
+    }
+    logoView->Stop();
+    close();
+}
+
+// The right soft key's menu is about to open: its entries show what can be
+// done now and the settings' values.
+void CMainFrame::UpdateMenuItems(QMenu* menu) {
+    autoScrollTimer.stop();
+    if (!menu || menu != softKeys->Menu()) {
+        return;
+    }
+    const CCatalogueNode* node = catalogue.Selected();
+    const bool updating = updateState != 0;
+    const bool favouritesExist = FeedStoreExists(kFavouriteStore);
+    for (QAction* action : menu->findChildren<QAction*>()) {
+        const int command = action->data().toInt();
+        if (const int level = FontLevel(command); level >= 0) {
+            action->setChecked(level == settings.fontSize);
+            continue;
+        }
+        switch (command) {
+            case CMD_UPDATE:
+            case CMD_DELETE:
+            case CMD_EDIT:
+                action->setEnabled(node != nullptr);
+                break;
+            case CMD_ADD_CATEGORY:
+                action->setEnabled(true);
+                break;
+            case CMD_ADD_FEED:
+                action->setEnabled(node && !node->IsFeed());
+                break;
+            case CMD_MOVE_UP:
+                action->setEnabled(node && node->PrevSibling());
+                break;
+            case CMD_MOVE_DOWN:
+                action->setEnabled(node && node->NextSibling());
+                break;
+            case CMD_CUT:
+                action->setEnabled(catalogueCommands->CanCut());
+                break;
+            case CMD_PASTE:
+                action->setEnabled(catalogueCommands->CanPaste());
+                break;
+            case CMD_FULL_SCREEN:
+                action->setChecked(settings.fullScreen);
+                break;
+            case CMD_UPDATE_ALL:
+                action->setEnabled(!updating);
+                break;
+            case CMD_ALLOW_SCRIPTS:
+                action->setChecked(settings.allowScripts);
+                break;
+            case CMD_CLEAR_TYPE:
+                action->setChecked(settings.clearType);
+                break;
+            case CMD_AUTO_SCROLL:
+                action->setChecked(settings.autoScroll);
+                break;
+            case CMD_FAVOURITES:
+                action->setEnabled(favouritesExist);
+                break;
+            case CMD_ADD_TO_FAVOURITES:
+                action->setEnabled(!favouritesView);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// Auto-scroll: while on, the page viewer is sent a Down-arrow press and
+// release once a second. The flag is never saved.
+void CMainFrame::ToggleAutoScroll() {
+    autoScrollTimer.stop();
+    settings.autoScroll = !settings.autoScroll;
+    if (settings.autoScroll) {
+        autoScrollTimer.start();
+    }
+}
+
+void CMainFrame::RestartAutoScroll() {
+    if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
+        autoScrollTimer.start();
+    }
+}
+
+void CMainFrame::AutoScrollStep() {
+    if (!pageView) {
+        return;
+    }
+    // The key goes to the focused part of the viewer (a web view receives
+    // keys in an inner widget).
+    QWidget* target = QApplication::focusWidget();
+    if (!target || (target != pageView && !pageView->isAncestorOf(target))) {
+        target = pageView;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+}  // namespace vantrel
