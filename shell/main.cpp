@@ -15,6 +15,7 @@
 #include "platform/qt/Resources.h"
 #include "shell/CSingleInstance.h"
 #include "ui/CMainFrame.h"
+#include "ui/CPageView.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vantrel::PreparePageViewer();
     QApplication app(argc, argv);
     Run();
     // Every way out ends with 0, as a second start or a failed start does.
