@@ -200,7 +200,6 @@ CItemList::CItemList(CItemListHost& host, QWidget* parent) : QWidget(parent), ho
     marqueeTimer = new QTimer(this);
     marqueeTimer->setInterval(kMarqueePeriodMs);
     connect(marqueeTimer, &QTimer::timeout, this, &CItemList::MarqueeStep);
-    marqueeTimer->start();
 }
 
 CItemList::~CItemList() = default;
@@ -425,6 +424,18 @@ void CItemList::ShowFavourites() {
 void CItemList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     view->setGeometry(rect());
+}
+
+// The marquee runs while the list is shown; a hidden list has nothing to
+// move, and every return to it starts the title again (RestartMarquee).
+void CItemList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    marqueeTimer->start();
+}
+
+void CItemList::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    marqueeTimer->stop();
 }
 
 void CItemList::changeEvent(QEvent* event) {

@@ -274,6 +274,23 @@ TEST_F(WebPageTest, PageScriptsCannotReadFilesButTheOfflineLinkWorks) {
     EXPECT_TRUE(
         WaitUntil([&] { return PageText(view.WebView()) == u"OFFLINE COPY"; }, kPageTimeoutMs));
 
+    // A link that asks for a new window opens in the viewer itself.
+    view.Clear();
+    view.AddHtml(QStringLiteral("<a target=\"_blank\" href=\"") + OfflineUrl(item) +
+                 QStringLiteral("\">new window</a>"));
+    view.EndOfSource();
+    ASSERT_TRUE(WaitForLoad(view.WebView()));
+    const QStringList box =
+        RunScript(view.WebView(),
+                  QStringLiteral("var r = document.querySelector('a')"
+                                 ".getBoundingClientRect();"
+                                 "(r.left + r.width / 2) + ',' + (r.top + r.height / 2)"))
+            .split(u',');
+    ASSERT_EQ(box.size(), 2);
+    const QPoint link(qRound(box[0].toDouble()), qRound(box[1].toDouble()));
+    QTest::mouseClick(view.WebView()->focusProxy(), Qt::LeftButton, {}, link);
+    EXPECT_TRUE(WaitUntil([&] { return view.WebView()->url().isLocalFile(); }, kPageTimeoutMs));
+
     // A script's own way to a file that is not a saved copy is refused.
     view.Clear();
     view.AddHtml(QStringLiteral("<a href=\"") + QString::fromStdString(secretUrl) +
