@@ -245,11 +245,11 @@ void CWebPageView::EnsureView() {
     ApplyShrinkToFit();
 }
 
+// The view goes on showing its page until EndOfSource replaces it, so that
+// clearing and filling it in one go loads one page, without a blank between.
 void CWebPageView::Clear() {
     pending.clear();
-    if (view) {
-        Show(QString());
-    }
+    Stop();
 }
 
 void CWebPageView::AddHtml(const QString& html) {

@@ -28,6 +28,8 @@ public:
     explicit CWebPageView(QWidget* parent = nullptr);
     ~CWebPageView() override;
 
+    // Starts the page text anew and stops any loading; what the view shows
+    // is replaced at EndOfSource.
     void Clear() override;
     void AddHtml(const QString& html) override;
     void EndOfSource() override;

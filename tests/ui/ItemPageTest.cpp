@@ -288,8 +288,14 @@ TEST_F(WebPageTest, PageScriptsCannotReadFilesButTheOfflineLinkWorks) {
             .split(u',');
     ASSERT_EQ(box.size(), 2);
     const QPoint link(qRound(box[0].toDouble()), qRound(box[1].toDouble()));
-    QTest::mouseClick(view.WebView()->focusProxy(), Qt::LeftButton, {}, link);
-    EXPECT_TRUE(WaitUntil([&] { return view.WebView()->url().isLocalFile(); }, kPageTimeoutMs));
+    // The view takes input once its first frame is up: click again until
+    // then, a few times at most.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        QTest::mouseClick(view.WebView()->focusProxy(), Qt::LeftButton, {}, link);
+        opened = WaitUntil([&] { return view.WebView()->url().isLocalFile(); }, 3000);
+    }
+    EXPECT_TRUE(opened);
 
     // A script's own way to a file that is not a saved copy is refused.
     view.Clear();
