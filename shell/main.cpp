@@ -21,6 +21,7 @@
 #include "platform/qt/Resources.h"
 #include "shell/CSingleInstance.h"
 #include "ui/CMainFrame.h"
+#include "ui/CPageView.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
         qputenv("QT_QUICK_BACKEND", "software");
     }
+    vantrel::PreparePageViewer();
     QApplication app(argc, argv);
     Run();
     // Every way out ends with 0, as a second start or a failed start does.

@@ -2,12 +2,23 @@
 // The item list: the items of one feed, or the favourites, as two-line
 // owner-drawn rows (read mark, title, date), newest first. It reaches the
 // main window only through CItemListHost.
+//
+// Each row keeps its item record (with the store's record id); opening and
+// marking go by that id, so they reach the item the user chose even when an
+// update has stored newer items (and so shifted positions) since the list
+// was filled. Only the visible rows are drawn, each straight from its record.
+#include <QFontMetrics>
+#include <QPixmap>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/CCatalogue.h"
 #include "update/CNewsItem.h"
+
+class QTimer;
 
 namespace vantrel {
 
@@ -26,18 +37,32 @@ public:
     virtual void ShowListInsteadOfTree() = 0;
 };
 
+class CItemListView;
+class CItemModel;
+
 class CItemList : public QWidget {
     Q_OBJECT
 public:
     CItemList(CItemListHost& host, QWidget* parent = nullptr);
     ~CItemList() override;
 
-    // Fills the rows from the store named by entry.fileName.
+    // Fills the rows from the store named by entry.fileName, newest first,
+    // selects row 0 and shows the favourites hint on the status line. A store
+    // that cannot be read, or holds nothing, leaves the list empty and the
+    // status line as it was (the store reports the failure).
     void FillFromStore(const CFeedEntry& entry);
     // Deletes every row (BackToTree).
     void Clear();
     int RowCount() const;
     int SelectedRow() const;  // -1 when none
+    // The record of row (null when there is no such row).
+    const CNewsItem* Row(int row) const;
+    // Selects row (and makes it current) without scrolling.
+    void SelectRow(int row);
+    // The first visible row and the number of whole rows a page shows.
+    int TopRow() const;
+    int RowsPerPage() const;
+    int RowHeight() const { return rowHeight; }
 
     void OpenSelectedItem();                         // Enter, double click, 40009
     void MarkSelected(const std::u16string& state);  // 40271 / 40270
@@ -45,6 +70,48 @@ public:
     void ShowFavourites();                           // 40262
     // The selected title starts again 20 pixels in (BackToList).
     void RestartMarquee();
+    // How far the selected title has scrolled to the left, in pixels.
+    int MarqueeOffset() const { return marqueeOffset; }
+    // One step of the marquee (the 300 ms timer calls it).
+    void MarqueeStep();
+
+    // Row drawing, used by the list's delegate.
+    void DrawRow(QPainter& painter, const QRect& rect, int row, bool selected);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    friend class CItemListView;
+    // Keys of the list; false hands the key to the view's own handling.
+    bool HandleKey(int key);
+    void OnCurrentChanged(int row);
+    void MeasureRow();
+    void SelectAndScrollTo(int row);
+    void ScrollBy(int rows);
+    void UpdateRow(int row);
+    void DrawSelectedRow(QPainter& painter, const QRect& rect, const CNewsItem& item);
+    const QPixmap& Background();
+
+    CItemListHost& host;
+    CItemModel* model = nullptr;
+    CItemListView* view = nullptr;
+    QTimer* marqueeTimer = nullptr;
+    int rowHeight = 0;
+    QFont normalFont;
+    QFont heavyFont;
+    int marqueeOffset = 0;
+    QPixmap selectedRowBitmap;  // made at the first drawing of a selected row, kept
+    QPixmap background;         // the striped picture, as large as the view
 };
+
+// The text shortened to width pixels with "..": at least its first 10
+// characters, ".." added when cut; a NUL, TAB, LF or CR ends it at once
+// without dots; at most 259 characters (a longer text is cut there and gets
+// the dots too).
+QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width);
 
 }  // namespace vantrel

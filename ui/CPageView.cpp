@@ -1,29 +1,58 @@
 #include "ui/CPageView.h"
 
-// The page viewer comes with the reading screens; until then a blank view.
+#include <QFile>
+
+#include "ui/CWebPageView.h"
+#include "update/OfflinePages.h"
+
 namespace vantrel {
 
 namespace {
-class CBlankView : public CHtmlView {
-public:
-    using CHtmlView::CHtmlView;
-    void Clear() override {}
-    void AddHtml(const QString&) override {}
-    void EndOfSource() override {}
-    void SetShrinkToFit(bool) override {}
-    void SetClearType(bool) override {}
-    void SetScripting(bool) override {}
-    void SetZoomLevel(int) override {}
-    void Navigate(const QString&) override {}
-    void Stop() override {}
-};
+
+// The path as the path of a file URL: characters that would end the URL or
+// change its meaning are percent-encoded, everything else stays readable.
+QString FileUrlPath(const QString& path) {
+    QString encoded;
+    encoded.reserve(path.size());
+    for (QChar c : path) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == u' ' || u == u'%' || u == u'#' || u == u'?' ||
+            u == u'&' || u == u'"' || u == u'<' || u == u'>' || u == u'\\') {
+            encoded += QStringLiteral("%%1").arg(u, 2, 16, QChar(u'0')).toUpper();
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
 }  // namespace
 
-QString ComposeItemPage(const CNewsItem&) {
-    return {};
+QString ComposeItemPage(const CNewsItem& item) {
+    QString page = QStringLiteral("<center><b>") + QString::fromStdU16String(item.title) +
+                   QStringLiteral("</b></center><br>") +
+                   QString::fromStdU16String(item.description);
+    const QString offline = QString::fromStdU16String(OfflinePagePath(item.storeName, item.title));
+    QFile copy(offline);
+    if (copy.open(QIODevice::ReadOnly)) {
+        page += QStringLiteral("<p><center><a href=\"file://") + FileUrlPath(offline) +
+                QStringLiteral("\">查看离线内容</a></center>");
+    } else {
+        page += QStringLiteral("<p><center><a href=\"") + QString::fromStdU16String(item.link) +
+                QStringLiteral("\">查看全文</a></center>");
+    }
+    return page;
 }
+
 CHtmlView* CreatePageView(QWidget* parent) {
-    return new CBlankView(parent);
+    return new CWebPageView(parent);
+}
+
+void ShowItemPage(CHtmlView& view, const CNewsItem& item) {
+    const QString page = ComposeItemPage(item);
+    view.Clear();
+    view.AddHtml(page);
+    view.EndOfSource();
 }
 
 }  // namespace vantrel

@@ -9,11 +9,22 @@
 namespace vantrel {
 
 // The page text of item: bold centred title, description, and the link to
-// the saved offline copy when it exists, else to the full text.
+// the saved offline copy when it can be read, else to the full text. Title,
+// description and link are put in unchanged; in the offline link only the
+// characters that would end or change a file URL (% # ? & " < > \, spaces
+// and control characters) are percent-encoded.
 QString ComposeItemPage(const CNewsItem& item);
 
 // The page viewer of the item page screen (a web engine view behind the
-// CHtmlView operations).
+// CHtmlView operations, made when it first shows a page).
 CHtmlView* CreatePageView(QWidget* parent);
+
+// Shows item in view as the item page: clear, the page text, end of source.
+void ShowItemPage(CHtmlView& view, const CNewsItem& item);
+
+// Registers what the page viewer needs from the process before the
+// QApplication object is made (its page scheme, shared GL contexts). Call
+// once at the top of main; calling it later works while no web view exists.
+void PreparePageViewer();
 
 }  // namespace vantrel

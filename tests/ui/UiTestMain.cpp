@@ -5,11 +5,13 @@
 #include <QApplication>
 
 #include "platform/qt/Resources.h"
+#include "ui/CPageView.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    vantrel::PreparePageViewer();
     QApplication app(argc, argv);
     vantrel::InitResources();
     ::testing::InitGoogleTest(&argc, argv);
