@@ -60,8 +60,8 @@ public:
         OnInterfaceThread([&] {
             CCatalogueNode* node = controller.catalogue.FindById(nodeId);
             if (node && node->entry) {
-                feed = CFeedToUpdate{node->entry, node->text, node->entry->url,
-                                     node->entry->fileName};
+                feed =
+                    CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
             }
         });
         return feed;

@@ -123,8 +123,7 @@ TEST_F(UpdateControllerTest, NothingToUpdateOrNoConnection) {
     controller->OnUpdate();
     controller->OnUpdateAll();
     EXPECT_EQ(connects, 2);
-    EXPECT_EQ(window.log,
-              std::vector<std::string>(2, Status(IDS_CONNECT_FAILED)));
+    EXPECT_EQ(window.log, std::vector<std::string>(2, Status(IDS_CONNECT_FAILED)));
     EXPECT_EQ(host.sounds, 2);
     EXPECT_EQ(controller->State(), 0);
     EXPECT_TRUE(states.empty());
@@ -141,11 +140,10 @@ TEST_F(UpdateControllerTest, UpdateAllRunsToTheEnd) {
     controller->OnUpdateAll();  // refused while it runs
     ASSERT_TRUE(WaitUntil([&] { return controller->State() == 0; }, 10000));
     EXPECT_EQ(states, (std::vector<int>{1, 0}));
-    EXPECT_EQ(window.log,
-              (std::vector<std::string>{
-                  "progress 9 2", "status 正在更新:A", Status(IDS_UPDATE_DONE), "progress 1 0",
-                  "status 正在更新:B", Status(IDS_UPDATE_FAILED), Status(IDS_UPDATE_DONE),
-                  "progress 1 0", "progress 0 0"}));
+    EXPECT_EQ(window.log, (std::vector<std::string>{
+                              "progress 9 2", "status 正在更新:A", Status(IDS_UPDATE_DONE),
+                              "progress 1 0", "status 正在更新:B", Status(IDS_UPDATE_FAILED),
+                              Status(IDS_UPDATE_DONE), "progress 1 0", "progress 0 0"}));
     EXPECT_EQ(news->Children()[0]->image, IMAGE_FEED);
     EXPECT_EQ(news->Children()[1]->image, IMAGE_FEED_FAILED);
     EXPECT_EQ(connects, 1);
@@ -194,8 +192,8 @@ TEST_F(UpdateControllerTest, ClosingDuringAnUpdateEndsTheWorker) {
     AddFeed(news, "H", "/held");
     for (bool inTransfer : {false, true}) {
         SCOPED_TRACE(inTransfer);
-        auto updating = std::make_unique<CUpdateController>(catalogue, settings, window,
-                                                             [] { return true; });
+        auto updating =
+            std::make_unique<CUpdateController>(catalogue, settings, window, [] { return true; });
         updating->OnUpdateAll();
         if (inTransfer) {
             ASSERT_TRUE(WaitForRequest("/held"));

@@ -45,12 +45,12 @@ protected:
         CCatalogue catalogue;
         CCatalogueNode* good = catalogue.AppendCategory(u"好");
         CCatalogueNode* bad = catalogue.AppendCategory(u"坏");
-        catalogue.AppendFeed(good, u"A",
-                             std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/a"), u"1.xml"}));
-        catalogue.AppendFeed(bad, u"B",
-                             std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/b"), u"2.xml"}));
-        catalogue.AppendFeed(good, u"C",
-                             std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/c"), u"3.xml"}));
+        catalogue.AppendFeed(
+            good, u"A", std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/a"), u"1.xml"}));
+        catalogue.AppendFeed(
+            bad, u"B", std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/b"), u"2.xml"}));
+        catalogue.AppendFeed(
+            good, u"C", std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/c"), u"3.xml"}));
         WriteFileBytes(FeedListPath(), WriteFeedList(catalogue));
     }
 

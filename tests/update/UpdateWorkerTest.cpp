@@ -100,9 +100,8 @@ std::string FeedXml(const std::string& name, int count, const CHttpTestServer& s
     for (int i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
         xml += "<item><title>" + name + " " + n + "</title><link>" +
-               server.Url("/page/" + name + "/" + n) +
-               "</link><pubDate>Mon, 0" + std::to_string(1 + i % 9) +
-               " Jan 2024 10:00:00 GMT</pubDate></item>";
+               server.Url("/page/" + name + "/" + n) + "</link><pubDate>Mon, 0" +
+               std::to_string(1 + i % 9) + " Jan 2024 10:00:00 GMT</pubDate></item>";
     }
     return xml + "</channel></rss>";
 }
@@ -197,8 +196,9 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     for (int n = 1; n <= 5; ++n) {
         if (n == 3) {
             server.ServeHold("/3", "<rss><channel>", std::chrono::seconds(30));
-            catalogue.AppendFeed(category, u"F3",
-                                 std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/3"), u"3.xml"}));
+            catalogue.AppendFeed(
+                category, u"F3",
+                std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/3"), u"3.xml"}));
         } else {
             AddFeed(category, n, 2);
         }
@@ -232,6 +232,37 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     EXPECT_EQ(ResetUpdatingImage(catalogue), category->Children()[2].get());
     EXPECT_EQ(Images(), (std::vector<int>{1, 1, 1, 1, 1}));
     EXPECT_EQ(ResetUpdatingImage(catalogue), nullptr);
+}
+
+// A stop during the pause after a failure ends the pause (here a long one)
+// and the update.
+TEST_F(UpdateWorkerTest, StopCutsAFailurePauseShort) {
+    class CLongPauseHost : public CHost {
+    public:
+        void Pause(int) override {
+            pausing = true;
+            CHost::Pause(60000);
+        }
+        std::atomic<bool> pausing{false};
+    } longPauses;
+    SetHost(&longPauses);
+    AddFeed(category, 1, 0);
+    AddFeed(category, 2, 1);
+    CRecordingSite site(catalogue);
+    CUpdateWorker worker(site, stop);
+    std::thread stopper([&] {
+        for (int i = 0; i < 1000 && !longPauses.pausing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stop = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    worker.Run(PlanUpdate(catalogue, category));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the pause would last 60 s";
+    EXPECT_EQ(site.Events().back(), kFailed);
+    EXPECT_EQ(server.RequestCount("/2"), 0);
 }
 
 // With offline pages on, a feed reached through a category advances the bar
