@@ -1,10 +1,196 @@
+// update [--all | --category NAME | --feed TITLE]: updates feeds as the
+// program's update commands do, with the same worker, and prints how each
+// feed went. It may run while the program is open (the item store allows a
+// second writer), for instance from a timer.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "catalogue/CCatalogue.h"
+#include "catalogue/CFeedListFile.h"
 #include "cli/Commands.h"
+#include "cli/Json.h"
+#include "net/CDataConnection.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
+#include "shell/CSettings.h"
+#include "shell/Messages.h"
+#include "update/CItemStore.h"
+#include "update/CUpdateWorker.h"
 
 namespace vantrel::cli {
 
-int CmdUpdate(const Args&) {
-    PrintError("update: not available yet");
-    return EXIT_FAILED;
+namespace {
+
+// Raised by SIGINT and SIGTERM: the worker stops as the stop command stops
+// it, so nothing is left half written.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int) {
+    stopRequested.store(true);
+}
+
+void CatchStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The status line is standard error, one text a line; the progress bar is
+// not shown.
+class CStderrWindow : public CNotifyWindow {
+public:
+    void SendStatusText(const std::u16string& text) override {
+        std::string line = Utf16ToUtf8(text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    void SendProgress(int, int64_t) override {}
+};
+
+// The catalogue as the worker sees it, reached directly: there is no other
+// thread. The settings are read from their file for every feed, so a change
+// saved by the program meanwhile counts from the next feed, as it would there.
+class CToolSite : public CUpdateSite {
+public:
+    explicit CToolSite(CCatalogue& catalogue) : catalogue(catalogue) {}
+    std::optional<CFeedToUpdate> ReadFeed(uint64_t nodeId) override {
+        CCatalogueNode* node = catalogue.FindById(nodeId);
+        if (!node || !node->entry) {
+            return std::nullopt;
+        }
+        return CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+    }
+    void SetNodeImage(uint64_t nodeId, int image) override {
+        if (CCatalogueNode* node = catalogue.FindById(nodeId)) {
+            node->image = image;
+        }
+    }
+    CUpdateSettings ReadSettings() override {
+        CSettings settings;
+        LoadSettings(settings);
+        return {settings.useGateway, settings.storeOffline};
+    }
+    CNotifyWindow& Window() override { return window; }
+
+private:
+    CCatalogue& catalogue;
+    CStderrWindow window;
+};
+
+enum class Scope { All, Category, Feed };
+
+const CCatalogueNode* FindCategory(const CCatalogue& catalogue, const std::u16string& name) {
+    for (const auto& category : catalogue.Categories()) {
+        if (category->text == name) {
+            return category.get();
+        }
+    }
+    return nullptr;
+}
+
+const CCatalogueNode* FindFeed(const CCatalogue& catalogue, const std::u16string& title) {
+    for (const auto& category : catalogue.Categories()) {
+        for (const auto& feed : category->Children()) {
+            if (feed->IsFeed() && feed->text == title) {
+                return feed.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+int Usage() {
+    PrintError("usage: update [--all | --category NAME | --feed TITLE]");
+    return EXIT_USAGE;
+}
+
+void PrintResults(const std::vector<CFeedResult>& results) {
+    CJsonWriter json;
+    json.BeginObject().Key("feeds").BeginArray();
+    for (const CFeedResult& result : results) {
+        json.BeginObject().Key("title").String(result.title).Key("ok").Bool(result.ok).EndObject();
+    }
+    json.EndArray().EndObject();
+    PrintJson(json.Text());
+}
+
+}  // namespace
+
+int CmdUpdate(const Args& args) {
+    Scope scope = Scope::All;
+    std::u16string name;
+    if (args.size() == 1 && args[0] == "--all") {
+        scope = Scope::All;
+    } else if (args.size() == 2 && (args[0] == "--category" || args[0] == "--feed")) {
+        scope = args[0] == "--category" ? Scope::Category : Scope::Feed;
+        name = Utf8ToUtf16(args[1]);
+    } else if (!args.empty()) {
+        return Usage();
+    }
+
+    CSettings settings;
+    LoadSettings(settings);
+    CCatalogue catalogue;
+    std::error_code ec;
+    if (std::filesystem::exists(FeedListPath(), ec) && !CFeedListFile().LoadFeedList(catalogue)) {
+        PrintError("update: cannot read " + FeedListPath().string());
+        return EXIT_USAGE;
+    }
+    const CCatalogueNode* node = nullptr;
+    if (scope == Scope::Category && !(node = FindCategory(catalogue, name))) {
+        PrintError("update: no category named '" + args[1] + "'");
+        return EXIT_USAGE;
+    }
+    if (scope == Scope::Feed && !(node = FindFeed(catalogue, name))) {
+        PrintError("update: no feed titled '" + args[1] + "'");
+        return EXIT_USAGE;
+    }
+    CUpdatePlan plan = PlanUpdate(catalogue, node);
+    if (plan.feeds.empty()) {
+        PrintResults({});  // nothing to update, as the commands do nothing
+        return EXIT_OK;
+    }
+
+    std::u16string volume = AppFolder() + u"/" + kVolumeFileName;
+    if (!MountVolume(volume)) {
+        PrintError(Utf16ToUtf8(LoadString(IDS_VOLUME_MOUNT_ERROR)) + " (" + Utf16ToUtf8(volume) +
+                   ")");
+        return EXIT_FAILED;
+    }
+    CDataConnection connection;
+    connection.SetDestination(settings.connection);
+    if (connection.Connect() < 0) {
+        PrintError(Utf16ToUtf8(LoadString(IDS_CONNECT_FAILED)));
+        return EXIT_FAILED;
+    }
+
+    CToolSite site(catalogue);
+    if (scope != Scope::All) {
+        site.Window().SendStatusText(LoadString(IDS_START_UPDATE));
+    }
+    CatchStopSignals();
+    CUpdateWorker worker(site, stopRequested);
+    // A scratch file of its own, so that an update of the program running at
+    // the same time keeps its own.
+    std::u16string scratch =
+        AppFolder() + u"/LocalFeeds/cli-update-" + Ascii(std::to_string(getpid())) + u".xml";
+    worker.SetScratchFile(scratch);
+    std::vector<CFeedResult> results = worker.Run(plan);
+    std::filesystem::remove(ToPath(scratch), ec);
+
+    PrintResults(results);
+    bool allOk = results.size() == plan.feeds.size();
+    for (const CFeedResult& result : results) {
+        allOk = allOk && result.ok;
+    }
+    return allOk ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace vantrel::cli

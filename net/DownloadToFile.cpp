@@ -117,7 +117,7 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
     }
     // The file is flushed to the disk before it takes the target's place, so
     // a crash never leaves a kept page empty.
-    if (ok && fsync(fd) != 0) {
+    if (ok && options.durable && fsync(fd) != 0) {
         ok = false;
         reason = "cannot write " + tempPath;
     }

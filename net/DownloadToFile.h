@@ -38,6 +38,11 @@ struct CDownloadOptions {
     const std::atomic<bool>* stopFlag = nullptr;
     // Receives a one-line reason when the download gives 0 (diagnostics).
     std::string* errorText = nullptr;
+    // Flushes the body to the disk before it takes the target's place, so a
+    // crash never leaves a kept file empty. Off only for a scratch file that
+    // is read at once and never kept (the feed of a refresh): the flush is
+    // the slowest step of a small download.
+    bool durable = true;
 };
 
 // Fetches url into target and returns 1 when target holds the whole body,

@@ -1,17 +1,34 @@
 #include "platform/Host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace vantrel {
 
+namespace {
+thread_local const std::atomic<bool>* pauseStopFlag = nullptr;
+// How often a pause looks at its stop flag.
+constexpr auto kPauseSlice = std::chrono::milliseconds(20);
+}  // namespace
+
 void CHost::ShowMessage(int, int) {}
 void CHost::ShowMessageText(const std::u16string&, int) {}
 void CHost::PlayFailureSound() {}
+
 void CHost::Pause(int milliseconds) {
-    if (milliseconds > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (auto now = Clock::now(); now < end; now = Clock::now()) {
+        if (pauseStopFlag && pauseStopFlag->load()) {
+            return;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kPauseSlice));
     }
+}
+
+void SetPauseStopFlag(const std::atomic<bool>* flag) {
+    pauseStopFlag = flag;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The few device services that core code reaches without knowing who runs it:
 // the window program answers them with message boxes and sound, the
 // command-line tool with nothing, a test with a recorder.
+#include <atomic>
 #include <string>
 
 namespace vantrel {
@@ -16,7 +17,8 @@ public:
     // The failure sound, played without blocking. The default plays nothing.
     virtual void PlayFailureSound();
     // Holds the calling thread so that a status text stays readable. The
-    // default sleeps; hosts without a status line skip it.
+    // default sleeps, ending early once the thread's pause stop flag (below)
+    // is raised; hosts without a status line skip it.
     virtual void Pause(int milliseconds);
 };
 
@@ -25,5 +27,10 @@ CHost& Host();
 // Sets the host; null restores the default. Not thread-safe: set it before
 // any worker starts.
 void SetHost(CHost* host);
+
+// The flag that ends the calling thread's pauses early (the update worker's
+// stop flag, so that stopping never waits for a pause); null: pauses run in
+// full. Applies to the calling thread only.
+void SetPauseStopFlag(const std::atomic<bool>* flag);
 
 }  // namespace vantrel

@@ -1,20 +1,217 @@
 #include "ui/CUpdateController.h"
 
-// Updating comes with the update worker; until then the commands do nothing.
+#include <QMetaObject>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/Host.h"
+#include "resources/Strings.h"
+#include "update/CUpdateWorker.h"
+
 namespace vantrel {
 
-CUpdateController::CUpdateController(CCatalogue&, CSettings&, CNotifyWindow&, std::function<bool()>,
-                                     QObject* parent)
-    : QObject(parent) {}
+namespace {
+
+// What one update's worker shares with the interface thread. The calls the
+// worker queues hold it, so it outlives both the worker and the controller.
+struct CRunShared {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;  // a queued call was carried out, or stop
+
+    // Only the interface thread stops a run: a queued call, carried out on
+    // that thread too, sees either the whole stop or none of it.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+    }
+};
+
+}  // namespace
+
+// The site of one update: the worker's thread and the calls it makes, each
+// carried out on the interface thread.
+class CUpdateController::CRun final : public CUpdateSite, public CNotifyWindow {
+public:
+    CRun(CUpdateController& controller, CUpdatePlan plan)
+        : controller(controller), shared(std::make_shared<CRunShared>()) {
+        thread = std::thread([this, plan = std::move(plan)] {
+            CUpdateWorker worker(*this, shared->stop);
+            worker.Run(plan);
+        });
+    }
+    // Stops the worker if it still runs and waits for its thread.
+    ~CRun() override {
+        shared->Stop();
+        thread.join();
+    }
+    CRun(const CRun&) = delete;
+    CRun& operator=(const CRun&) = delete;
+
+    void Stop() { shared->Stop(); }
+
+    std::optional<CFeedToUpdate> ReadFeed(uint64_t nodeId) override {
+        std::optional<CFeedToUpdate> feed;
+        OnInterfaceThread([&] {
+            CCatalogueNode* node = controller.catalogue.FindById(nodeId);
+            if (node && node->entry) {
+                feed =
+                    CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+            }
+        });
+        return feed;
+    }
+    void SetNodeImage(uint64_t nodeId, int image) override {
+        OnInterfaceThread([&] {
+            if (CCatalogueNode* node = controller.catalogue.FindById(nodeId)) {
+                node->image = image;
+                controller.catalogue.NotifyChanged();
+            }
+        });
+    }
+    CUpdateSettings ReadSettings() override {
+        CUpdateSettings read;
+        OnInterfaceThread([&] {
+            read.useGateway = controller.settings.useGateway;
+            read.storeOffline = controller.settings.storeOffline;
+        });
+        return read;
+    }
+    CNotifyWindow& Window() override { return *this; }
+
+    void SendStatusText(const std::u16string& text) override {
+        OnInterfaceThread([&] { controller.window.SendStatusText(text); });
+    }
+    void SendProgress(int code, int64_t amount) override {
+        OnInterfaceThread([&] {
+            controller.window.SendProgress(code, amount);
+            if (code == PROGRESS_END) {
+                controller.SetState(0);
+            }
+        });
+    }
+
+private:
+    // Carries call out on the interface thread and waits for it. After the
+    // stop the call is dropped: it is checked there, where the stop is made,
+    // so nothing lands after it; and the wait ends at the stop, so a worker
+    // never holds up the thread that stopped it. The call may refer to the
+    // worker's locals: it runs only while the worker waits for it.
+    template <typename Call>
+    void OnInterfaceThread(Call call) {
+        std::shared_ptr<CRunShared> run = shared;
+        if (run->stop) {
+            return;
+        }
+        auto done = std::make_shared<bool>(false);  // guarded by run->mutex
+        QMetaObject::invokeMethod(
+            &controller,
+            [run, done, call] {
+                if (!run->stop) {
+                    call();
+                }
+                {
+                    std::lock_guard lock(run->mutex);
+                    *done = true;
+                }
+                run->changed.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(run->mutex);
+        run->changed.wait(lock, [&] { return *done || run->stop; });
+    }
+
+    CUpdateController& controller;
+    std::shared_ptr<CRunShared> shared;
+    std::thread thread;  // last: starts once the rest is in place
+};
+
+CUpdateController::CUpdateController(CCatalogue& catalogue, CSettings& settings,
+                                     CNotifyWindow& window,
+                                     std::function<bool()> openDataConnection, QObject* parent)
+    : QObject(parent),
+      catalogue(catalogue),
+      settings(settings),
+      window(window),
+      openDataConnection(std::move(openDataConnection)) {}
+
 CUpdateController::~CUpdateController() = default;
+
 int CUpdateController::State() const {
-    return 0;
+    return state;
 }
-int CUpdateController::CountFeeds(const CCatalogueNode*) const {
-    return 0;
+
+int CUpdateController::CountFeeds(const CCatalogueNode* node) const {
+    return vantrel::CountFeeds(catalogue, node);
 }
-void CUpdateController::OnUpdateAll() {}
-void CUpdateController::OnUpdate() {}
-void CUpdateController::StopUpdate() {}
+
+void CUpdateController::SetState(int newState) {
+    if (state == newState) {
+        return;
+    }
+    state = newState;
+    emit StateChanged(state);
+}
+
+bool CUpdateController::Connect() {
+    if (openDataConnection && openDataConnection()) {
+        return true;
+    }
+    window.SendStatusText(LoadString(IDS_CONNECT_FAILED));
+    Host().PlayFailureSound();
+    return false;
+}
+
+void CUpdateController::OnUpdateAll() {
+    if (state != 0 || CountFeeds(nullptr) == 0 || !Connect()) {
+        return;
+    }
+    SetState(1);
+    Start(nullptr);
+}
+
+void CUpdateController::OnUpdate() {
+    if (CountFeeds(nullptr) == 0) {
+        return;
+    }
+    if (state != 0) {
+        StopUpdate();
+        return;
+    }
+    // Without a selection there is nothing chosen to update.
+    const CCatalogueNode* selected = catalogue.Selected();
+    if (!selected || CountFeeds(selected) == 0 || !Connect()) {
+        return;
+    }
+    SetState(2);
+    window.SendStatusText(LoadString(IDS_START_UPDATE));
+    Start(selected);
+}
+
+void CUpdateController::Start(const CCatalogueNode* node) {
+    run.reset();  // the previous worker has ended or been stopped: a short wait
+    run = std::make_unique<CRun>(*this, PlanUpdate(catalogue, node));
+}
+
+void CUpdateController::StopUpdate() {
+    if (state == 1 || state == 2) {
+        if (run) {
+            run->Stop();
+        }
+        window.SendProgress(PROGRESS_END, 0);
+        SetState(0);
+        window.SendStatusText(LoadString(IDS_WELCOME));
+    }
+    ResetUpdatingImage();
+}
+
+void CUpdateController::ResetUpdatingImage() {
+    vantrel::ResetUpdatingImage(catalogue);
+}
 
 }  // namespace vantrel

@@ -3,8 +3,16 @@
 // (137) and "更新"/"停止更新" (32773), the update state, the worker thread and
 // stopping it. The worker changes catalogue nodes only on the interface
 // thread and reports through the main window's CNotifyWindow.
+//
+// Everything here runs on the interface thread. The worker (CUpdateWorker)
+// runs on a thread of its own and reaches the catalogue, the settings and the
+// window only through calls queued to this object's thread, waiting for each.
+// Stopping raises the worker's stop flag, which drops any call still queued
+// and releases a worker waiting for one, so the interface never waits for a
+// worker that waits for it.
 #include <QObject>
 #include <functional>
+#include <memory>
 
 #include "catalogue/CCatalogue.h"
 #include "shell/CSettings.h"
@@ -18,6 +26,8 @@ public:
     // openDataConnection: the main window's OpenDataConnection.
     CUpdateController(CCatalogue& catalogue, CSettings& settings, CNotifyWindow& window,
                       std::function<bool()> openDataConnection, QObject* parent = nullptr);
+    // Stops an update still running and waits for its thread, which the stop
+    // ends within about 0.1 s.
     ~CUpdateController() override;
 
     int State() const;  // 0 idle, 1 updating all, 2 updating the selection
@@ -26,11 +36,33 @@ public:
 
     void OnUpdateAll();  // command 137
     void OnUpdate();     // command 32773: update the selection, or stop
+    // Ends a running update at once: the bar is hidden (progress end), the
+    // state is 0 and the welcome text shows; the worker sends nothing more.
+    // In any case the feed shown as being updated gets its ordinary image.
     void StopUpdate();
+    // The first feed node showing the updating image gets its ordinary image.
+    void ResetUpdatingImage();
 
 signals:
     // The state changed (the main window lays out: progress bar, soft key).
     void StateChanged(int state);
+
+private:
+    class CRun;  // one update: its thread and what it shares with this thread
+
+    void SetState(int newState);
+    // OpenDataConnection; on failure the status text 32775 and the sound.
+    bool Connect();
+    // StartUpdateAll (node null) and StartUpdateSelected: waits for the
+    // previous worker to end (it has ended or been stopped), then starts one.
+    void Start(const CCatalogueNode* node);
+
+    CCatalogue& catalogue;
+    CSettings& settings;
+    CNotifyWindow& window;
+    std::function<bool()> openDataConnection;
+    std::unique_ptr<CRun> run;
+    int state = 0;
 };
 
 }  // namespace vantrel

@@ -108,6 +108,7 @@ bool CChannel::Refresh(const std::u16string& url, const std::u16string& newStore
     CDownloadOptions options;
     options.stopFlag = stopFlag;
     options.errorText = &downloadError;
+    options.durable = false;  // the scratch file is parsed at once, never kept
     downloadError.clear();
     if (DownloadToFile(useGateway, url, target, true, GatewayAddress(), options) != 1) {
         if (stopFlag && stopFlag->load()) {

@@ -1,0 +1,360 @@
+// The update worker against a local server: what the catalogue and the window
+// see of an update (images, status texts, progress, in order), a failing
+// feed among good ones, stopping in the middle of a transfer, offline pages,
+// nodes moved or gone meanwhile.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "catalogue/CCatalogue.h"
+#include "net/DownloadToFile.h"
+#include "platform/Host.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
+#include "shell/Messages.h"
+#include "tests/HttpTestServer.h"
+#include "tests/TestUtil.h"
+#include "update/CChannel.h"
+#include "update/CItemStore.h"
+#include "update/CUpdateWorker.h"
+#include "update/OfflinePages.h"
+
+namespace vantrel::test {
+namespace {
+
+// Sounds and pauses are not made: the tests do not wait for them.
+class CQuietHost : public CHost {
+public:
+    void PlayFailureSound() override {}
+    void Pause(int) override {}
+};
+
+// The catalogue reached directly, every call and report written to one log
+// in the order the worker made them.
+class CRecordingSite : public CUpdateSite, public CNotifyWindow {
+public:
+    explicit CRecordingSite(CCatalogue& catalogue) : catalogue(catalogue) {}
+
+    std::optional<CFeedToUpdate> ReadFeed(uint64_t nodeId) override {
+        if (beforeRead) {
+            beforeRead(nodeId);
+        }
+        CCatalogueNode* node = catalogue.FindById(nodeId);
+        if (!node || !node->entry) {
+            return std::nullopt;
+        }
+        return CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+    }
+    void SetNodeImage(uint64_t nodeId, int image) override {
+        CCatalogueNode* node = catalogue.FindById(nodeId);
+        Log((node ? Utf16ToUtf8(node->text) : "?") + " image " + std::to_string(image));
+        if (node) {
+            node->image = image;
+        }
+    }
+    CUpdateSettings ReadSettings() override { return settings; }
+    CNotifyWindow& Window() override { return *this; }
+
+    void SendStatusText(const std::u16string& text) override { Log("status " + Utf16ToUtf8(text)); }
+    void SendProgress(int code, int64_t amount) override {
+        Log("progress " + std::to_string(code) + " " + std::to_string(amount));
+        if (onProgress) {
+            onProgress(code, amount);
+        }
+    }
+
+    std::vector<std::string> Events() const {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    // Only the events that start with prefix.
+    std::vector<std::string> Events(const std::string& prefix) const {
+        std::vector<std::string> chosen;
+        for (const std::string& event : Events()) {
+            if (event.rfind(prefix, 0) == 0) {
+                chosen.push_back(event);
+            }
+        }
+        return chosen;
+    }
+
+    CUpdateSettings settings;
+    std::function<void(uint64_t)> beforeRead;
+    std::function<void(int, int64_t)> onProgress;
+
+private:
+    void Log(const std::string& event) {
+        std::lock_guard lock(mutex);
+        events.push_back(event);
+    }
+    CCatalogue& catalogue;
+    mutable std::mutex mutex;
+    std::vector<std::string> events;
+};
+
+// A feed of count items whose links lead to pages on the same server.
+std::string FeedXml(const std::string& name, int count, const CHttpTestServer& server) {
+    std::string xml = "<?xml version=\"1.0\"?><rss><channel><title>" + name + "</title>";
+    for (int i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        xml += "<item><title>" + name + " " + n + "</title><link>" +
+               server.Url("/page/" + name + "/" + n) + "</link><pubDate>Mon, 0" +
+               std::to_string(1 + i % 9) + " Jan 2024 10:00:00 GMT</pubDate></item>";
+    }
+    return xml + "</channel></rss>";
+}
+
+const std::string kDone = "status " + Utf16ToUtf8(LoadString(IDS_UPDATE_DONE));
+const std::string kFailed = "status " + Utf16ToUtf8(LoadString(IDS_UPDATE_FAILED));
+
+class UpdateWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetHost(&host);
+        SetTransferLimits({2000, 60000});
+        ASSERT_TRUE(MountVolume(AppFolder() + u"/RSSBASE.dbs"));
+        category = catalogue.AppendCategory(u"新闻");
+    }
+    void TearDown() override {
+        SetHost(nullptr);
+        SetTransferLimits({});
+    }
+    // Feed "F<n>" served at /<n> with items items (0: not served, 404).
+    CCatalogueNode* AddFeed(CCatalogueNode* into, int n, int items) {
+        std::string name = "F" + std::to_string(n);
+        std::string path = "/" + std::to_string(n);
+        if (items > 0) {
+            server.Serve(path, FeedXml(name, items, server));
+        } else {
+            server.Serve(path, "gone", "text/plain", 404);
+        }
+        for (int i = 0; i < items; ++i) {
+            server.Serve("/page/" + name + "/" + std::to_string(i), "<html>" + name + "</html>",
+                         "text/html");
+        }
+        return catalogue.AppendFeed(into, Ascii(name),
+                                    std::make_shared<CFeedEntry>(CFeedEntry{
+                                        server.Url16(path), Ascii(std::to_string(n) + ".xml")}));
+    }
+    std::vector<int> Images() const {
+        std::vector<int> images;
+        for (const auto& feed : category->Children()) {
+            images.push_back(feed->image);
+        }
+        return images;
+    }
+    int StoredItems(int n) {
+        CChannel channel;
+        std::u16string name = Ascii(std::to_string(n) + ".xml");
+        return FeedStoreExists(name) ? channel.GetItemCount(name) : 0;
+    }
+
+    CTempFolder folder;
+    CHttpTestServer server;
+    CQuietHost host;
+    CCatalogue catalogue;
+    CCatalogueNode* category = nullptr;
+    std::atomic<bool> stop{false};
+};
+
+TEST_F(UpdateWorkerTest, CategoryWithAFailingThirdFeed) {
+    for (int n = 1; n <= 5; ++n) {
+        AddFeed(category, n, n == 3 ? 0 : 2);
+    }
+    CRecordingSite site(catalogue);
+    CUpdateWorker worker(site, stop);
+    ASSERT_EQ(CountFeeds(catalogue, category), 5);
+    std::vector<CFeedResult> results = worker.Run(PlanUpdate(catalogue, category));
+
+    std::vector<std::string> expected = {"progress 9 5"};
+    for (int n = 1; n <= 5; ++n) {
+        std::string name = "F" + std::to_string(n);
+        expected.push_back(name + " image 2");
+        expected.push_back("status " + Utf16ToUtf8(UpdatingText(Ascii(name))));
+        if (n == 3) {
+            expected.push_back(kFailed);
+        }
+        expected.push_back(name + " image " + (n == 3 ? "3" : "1"));
+        expected.push_back(kDone);
+        expected.push_back("progress 1 0");
+    }
+    expected.push_back("progress 0 0");
+    EXPECT_EQ(site.Events(), expected);
+    EXPECT_EQ(Images(), (std::vector<int>{1, 1, 3, 1, 1}));
+
+    ASSERT_EQ(results.size(), 5u);
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_EQ(results[n - 1].ok, n != 3) << n;
+        EXPECT_EQ(StoredItems(n), n == 3 ? 0 : 2) << n;
+    }
+    EXPECT_EQ(Utf16ToUtf8(results[3].title), "F4");
+}
+
+TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMore) {
+    for (int n = 1; n <= 5; ++n) {
+        if (n == 3) {
+            server.ServeHold("/3", "<rss><channel>", std::chrono::seconds(30));
+            catalogue.AppendFeed(
+                category, u"F3",
+                std::make_shared<CFeedEntry>(CFeedEntry{server.Url16("/3"), u"3.xml"}));
+        } else {
+            AddFeed(category, n, 2);
+        }
+    }
+    CRecordingSite site(catalogue);
+    CUpdateWorker worker(site, stop);
+    size_t eventsAtStop = 0;
+    std::thread stopper([&] {
+        for (int i = 0; i < 1000 && server.RequestCount("/3") == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the transfer
+        eventsAtStop = site.Events().size();
+        stop = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::vector<CFeedResult> results = worker.Run(PlanUpdate(catalogue, category));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    stopper.join();
+
+    EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the server holds the feed for 30 s";
+    EXPECT_EQ(site.Events().size(), eventsAtStop) << "nothing is sent after the stop";
+    EXPECT_EQ(site.Events("progress").back(), "progress 1 0") << "no end message";
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(StoredItems(1), 2);
+    EXPECT_EQ(StoredItems(2), 2);
+    EXPECT_EQ(StoredItems(3), 0);
+    EXPECT_EQ(server.RequestCount("/4"), 0);
+    EXPECT_EQ(Images(), (std::vector<int>{1, 1, 2, 1, 1}));
+    // What the stop command then does to the tree.
+    EXPECT_EQ(ResetUpdatingImage(catalogue), category->Children()[2].get());
+    EXPECT_EQ(Images(), (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(ResetUpdatingImage(catalogue), nullptr);
+}
+
+// A stop during the pause after a failure ends the pause (here a long one)
+// and the update.
+TEST_F(UpdateWorkerTest, StopCutsAFailurePauseShort) {
+    class CLongPauseHost : public CHost {
+    public:
+        void Pause(int) override {
+            pausing = true;
+            CHost::Pause(60000);
+        }
+        std::atomic<bool> pausing{false};
+    } longPauses;
+    SetHost(&longPauses);
+    AddFeed(category, 1, 0);
+    AddFeed(category, 2, 1);
+    CRecordingSite site(catalogue);
+    CUpdateWorker worker(site, stop);
+    std::thread stopper([&] {
+        for (int i = 0; i < 1000 && !longPauses.pausing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stop = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    worker.Run(PlanUpdate(catalogue, category));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the pause would last 60 s";
+    EXPECT_EQ(site.Events().back(), kFailed);
+    EXPECT_EQ(server.RequestCount("/2"), 0);
+}
+
+// With offline pages on, a feed reached through a category advances the bar
+// only through its pages (100 / items each), a failed one not at all; a
+// single chosen feed also by a whole feed.
+TEST_F(UpdateWorkerTest, ProgressWithOfflinePages) {
+    CCatalogueNode* f1 = AddFeed(category, 1, 3);
+    AddFeed(category, 2, 0);
+    AddFeed(category, 3, 4);
+    struct Case {
+        const char* name;
+        CCatalogueNode* node;
+        std::vector<std::string> progress;
+    };
+    const Case cases[] = {
+        {"category",
+         category,
+         {"progress 9 3", "progress 2 33", "progress 2 33", "progress 2 33", "progress 2 25",
+          "progress 2 25", "progress 2 25", "progress 2 25", "progress 0 0"}},
+        {"single feed",
+         f1,
+         {"progress 9 1", "progress 2 33", "progress 2 33", "progress 2 33", "progress 1 0",
+          "progress 0 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingSite site(catalogue);
+        site.settings.storeOffline = true;
+        CUpdateWorker worker(site, stop);
+        worker.Run(PlanUpdate(catalogue, c.node));
+        EXPECT_EQ(site.Events("progress"), c.progress);
+    }
+    EXPECT_TRUE(FileExists(OfflinePagePath(u"3.xml", u"F3 3")));
+    // The second run found every page on disk: one request per page in all.
+    EXPECT_EQ(server.RequestCount("/page/F1/0"), 1);
+}
+
+TEST_F(UpdateWorkerTest, CountsAndTheRangeOfALargeCatalogue) {
+    CCatalogue big;
+    EXPECT_EQ(CountFeeds(big, nullptr), 0);
+    CCatalogueNode* empty = big.AppendCategory(u"empty");
+    EXPECT_EQ(CountFeeds(big, nullptr), 0) << "categories without feeds";
+    EXPECT_EQ(CountFeeds(big, empty), 0);
+    EXPECT_TRUE(PlanUpdate(big, empty).feeds.empty());
+    CCatalogueNode* feed = nullptr;
+    for (int c = 0; c < 7; ++c) {
+        CCatalogueNode* cat = big.AppendCategory(u"c");
+        for (int f = 0; f < 100; ++f) {
+            feed = big.AppendFeed(cat, u"f", std::make_shared<CFeedEntry>());
+        }
+    }
+    EXPECT_EQ(CountFeeds(big, feed), 1);
+    EXPECT_TRUE(PlanUpdate(big, feed).singleFeed);
+    EXPECT_EQ(CountFeeds(big, feed->Parent()), 100);
+    ASSERT_EQ(CountFeeds(big, nullptr), 700);
+
+    // The range goes out whole (the window keeps it whole); stopping on it
+    // ends the run before the first feed.
+    CRecordingSite site(big);
+    site.onProgress = [&](int, int64_t) { stop = true; };
+    CUpdateWorker worker(site, stop);
+    EXPECT_TRUE(worker.Run(PlanUpdate(big, nullptr)).empty());
+    EXPECT_EQ(site.Events(), std::vector<std::string>{"progress 9 700"});
+}
+
+// Nodes are found by id when their turn comes: a feed moved to another
+// category meanwhile is still updated, one deleted is skipped (and counts as
+// failed), and a renamed one shows its new title.
+TEST_F(UpdateWorkerTest, NodesMovedRenamedOrGoneMeanwhile) {
+    CCatalogueNode* f1 = AddFeed(category, 1, 1);
+    CCatalogueNode* f2 = AddFeed(category, 2, 1);
+    CCatalogueNode* f3 = AddFeed(category, 3, 1);
+    CCatalogueNode* other = catalogue.AppendCategory(u"其他");
+    CRecordingSite site(catalogue);
+    site.beforeRead = [&](uint64_t id) {
+        if (id == f1->id) {
+            catalogue.DeleteNode(f2);
+            catalogue.MoveFeedTo(f3, other);
+            f3->text = u"F3 renamed";
+        }
+    };
+    CUpdateWorker worker(site, stop);
+    std::vector<CFeedResult> results = worker.Run(PlanUpdate(catalogue, category));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[1].ok);
+    EXPECT_TRUE(results[2].ok);
+    EXPECT_EQ(Utf16ToUtf8(results[2].title), "F3 renamed");
+    EXPECT_EQ(f3->image, IMAGE_FEED);
+    EXPECT_EQ(server.RequestCount("/2"), 0);
+    EXPECT_EQ(site.Events("progress").size(), 5u) << "range, three feeds, end";
+}
+
+}  // namespace
+}  // namespace vantrel::test
