@@ -10,8 +10,9 @@
 #include <algorithm>
 
 #include "resources/Strings.h"
+#include "ui/BackgroundPicture.h"
 #include "ui/Controls.h"
-#include "ui/ItemListArt.h"
+#include "ui/Icons.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 
@@ -451,7 +452,7 @@ void CItemList::changeEvent(QEvent* event) {
 const QPixmap& CItemList::Background() {
     const QSize size = view->viewport()->size();
     if (background.isNull() || background.deviceIndependentSize().toSize() != size) {
-        background = MakeListBackground(size, devicePixelRatioF());
+        background = QPixmap::fromImage(MakeBackgroundPicture(size));
     }
     return background;
 }
@@ -471,7 +472,8 @@ void CItemList::DrawRow(QPainter& painter, const QRect& rect, int row, bool sele
 
     const QColor text = palette().color(QPalette::WindowText);
     const bool read = item->readState == kReaded;
-    painter.drawPixmap(rect.left() + 1, rect.top() + 1, ItemIcon(read ? kIconRead : kIconUnread));
+    DrawImage(painter, read ? IMAGE_ITEM_READ : IMAGE_ITEM_UNREAD,
+              QRectF(rect.left() + 1, rect.top() + 1, 16, 16));
 
     const int titleLeft = rect.left() + (view->viewport()->width() > kWideList ? 40 : 20);
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);

@@ -216,9 +216,7 @@ void CMainFrame::ShowItem(std::unique_ptr<CNewsItem> item) {
         return;
     }
     EnsurePageView();
-    pageView->Clear();
-    pageView->AddHtml(ComposeItemPage(*item));
-    pageView->EndOfSource();
+    ShowItemPage(*pageView, *item);
 }
 
 void CMainFrame::OnBackKey() {

@@ -258,8 +258,8 @@ TEST_F(MainFrameTest, TreeMenuFollowsTheSelectionAndTheUpdate) {
         EXPECT_EQ(actions[CMD_ADD_FEED]->isEnabled(), c.addFeed) << name;
         EXPECT_EQ(actions[CMD_MOVE_UP]->isEnabled(), c.up) << name;
         EXPECT_EQ(actions[CMD_MOVE_DOWN]->isEnabled(), c.down) << name;
-        // The stand-in catalogue commands allow neither.
-        EXPECT_FALSE(actions[CMD_CUT]->isEnabled());
+        // A feed can be cut; with nothing cut there is nothing to paste.
+        EXPECT_EQ(actions[CMD_CUT]->isEnabled(), c.selected && c.selected->IsFeed()) << name;
         EXPECT_FALSE(actions[CMD_PASTE]->isEnabled());
     }
 
