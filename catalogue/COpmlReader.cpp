@@ -41,13 +41,29 @@ COpmlReader::COpmlReader() {
     categories.push_back({LoadString(IDS_UNCATEGORISED), 0});
 }
 
-COpmlReader::Result COpmlReader::Read(const std::u16string& path) {
+void COpmlReader::Start() {
     categories.assign(1, {LoadString(IDS_UNCATEGORISED), 0});
     feeds.clear();
     lastCategory = 0;
+}
 
+COpmlReader::Result COpmlReader::Read(const std::u16string& path) {
+    Start();
     CXmlDomDocument document;
-    switch (document.Load(path)) {
+    const CXmlDomDocument::LoadResult loaded = document.Load(path);
+    return Walk(document, loaded);
+}
+
+COpmlReader::Result COpmlReader::ReadFromMemory(std::string_view bytes) {
+    Start();
+    CXmlDomDocument document;
+    const CXmlDomDocument::LoadResult loaded = document.LoadFromMemory(bytes);
+    return Walk(document, loaded);
+}
+
+COpmlReader::Result COpmlReader::Walk(CXmlDomDocument& document,
+                                      CXmlDomDocument::LoadResult loaded) {
+    switch (loaded) {
         case CXmlDomDocument::LoadResult::Ok:
             break;
         case CXmlDomDocument::LoadResult::CannotOpen:

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/XmlDom.h"
 
 namespace vantrel {
 
@@ -40,6 +43,8 @@ public:
     // address). A feed whose parent is an "outline" goes to the category
     // seen last, any other feed to "未分类".
     Result Read(const std::u16string& path);
+    // The same for the file's bytes already in memory (Ok or NotWellFormed).
+    Result ReadFromMemory(std::string_view bytes);
 
     // Indexes of the categories the dialog shows, in list order: those with
     // at least one feed.
@@ -51,6 +56,12 @@ public:
     std::vector<OpmlCategory> categories;
     std::vector<OpmlFeed> feeds;
     int32_t lastCategory = 0;  // index of the category added last; 0 before any
+
+private:
+    void Start();
+    // Reports a failed load through the host; fills the lists from a loaded
+    // document.
+    Result Walk(CXmlDomDocument& document, CXmlDomDocument::LoadResult loaded);
 };
 
 }  // namespace vantrel

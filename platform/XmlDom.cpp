@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -190,6 +191,21 @@ CXmlDomDocument::LoadResult CXmlDomDocument::Load(const std::u16string& path) {
         xmlFreeDoc(parsed);
         return LoadResult::CannotOpen;
     }
+    if (!parsed) {
+        return LoadResult::NotWellFormed;
+    }
+    doc.reset(parsed);
+    return LoadResult::Ok;
+}
+
+CXmlDomDocument::LoadResult CXmlDomDocument::LoadFromMemory(std::string_view bytes) {
+    doc.reset();
+    entityTextLeft = kEntityTextBudget;
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+        return LoadResult::NotWellFormed;  // beyond what libxml2 reads in one buffer
+    }
+    xmlDoc* parsed = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                   kParseOptions);
     if (!parsed) {
         return LoadResult::NotWellFormed;
     }

@@ -68,6 +68,8 @@ public:
     // when it is not well-formed XML; the document is then empty. Any earlier
     // document is dropped first.
     LoadResult Load(const std::u16string& path);
+    // The same for a file's bytes already in memory: Ok or NotWellFormed.
+    LoadResult LoadFromMemory(std::string_view bytes);
 
     // The document node; null when nothing is loaded.
     CXmlDomNode Root();

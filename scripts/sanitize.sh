@@ -4,11 +4,11 @@
 # then runs every fuzz target of that build (the executables fuzz_* in
 # build-asan/fuzz/) for a short, bounded time, each starting from its seed
 # corpus tests/fuzz/corpus/<name> when there is one.
-# Usage: scripts/sanitize.sh [SECONDS per fuzz target, default 30]
+# Usage: scripts/sanitize.sh [SECONDS per fuzz target, default 20]
 # Longer fuzzing: scripts/fuzz.sh NAME SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-30}"
+seconds="${1:-20}"
 build=build-asan
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -50,7 +50,7 @@ void Assign(CSettings& settings, int position, int value) {
 
 // Reading and writing both go through UTF-8 text: the file is ASCII as
 // written, and whatever a hand edit put in reads as characters.
-bool ReadFirstLine(const std::filesystem::path& path, std::u16string& line) {
+bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
     if (!FileExists(path.u16string())) {
         return false;
     }
@@ -58,10 +58,7 @@ bool ReadFirstLine(const std::filesystem::path& path, std::u16string& line) {
     if (!in) {
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    line = Utf8ToUtf16(bytes);
-    size_t end = line.find(u'\n');
-    line.resize(std::min(end == std::u16string::npos ? line.size() : end + 1, kMaxLine));
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -71,21 +68,38 @@ std::filesystem::path SettingsPath() {
     return ToPath(AppFolder() + u"/config.conf");
 }
 
-void LoadSettings(CSettings& settings) {
-    std::u16string line;
-    if (ReadFirstLine(SettingsPath(), line)) {
-        int position = 0;
-        size_t fieldStart = 0;
-        for (size_t i = 0; i < line.size() && position < kFieldCount; ++i) {
-            if (line[i] != u',') {
-                continue;
-            }
-            // Only the field's first character counts; an empty field's first
-            // character is the comma itself, which reads as 0.
-            char16_t first = line[fieldStart];
-            Assign(settings, position++, first >= u'0' && first <= u'9' ? first - u'0' : 0);
-            fieldStart = i + 1;
+void ReadSettings(std::string_view bytes, CSettings& settings) {
+    std::u16string line = Utf8ToUtf16(bytes);
+    const size_t end = line.find(u'\n');
+    line.resize(std::min(end == std::u16string::npos ? line.size() : end + 1, kMaxLine));
+    int position = 0;
+    size_t fieldStart = 0;
+    for (size_t i = 0; i < line.size() && position < kFieldCount; ++i) {
+        if (line[i] != u',') {
+            continue;
         }
+        // Only the field's first character counts; an empty field's first
+        // character is the comma itself, which reads as 0.
+        char16_t first = line[fieldStart];
+        Assign(settings, position++, first >= u'0' && first <= u'9' ? first - u'0' : 0);
+        fieldStart = i + 1;
+    }
+}
+
+std::string WriteSettings(const CSettings& settings) {
+    std::string text;
+    for (int value : {settings.connection, int(settings.storeOffline), int(settings.updatePictures),
+                      int(settings.useGateway), int(settings.clearType), int(settings.allowScripts),
+                      settings.fontSize, int(settings.fullScreen)}) {
+        text += std::to_string(value) + ",";
+    }
+    return text;
+}
+
+void LoadSettings(CSettings& settings) {
+    std::string bytes;
+    if (ReadFileBytes(SettingsPath(), bytes)) {
+        ReadSettings(bytes, settings);
     } else {
         settings.connection = 0;
         settings.fontSize = 2;
@@ -101,13 +115,7 @@ void LoadSettings(CSettings& settings) {
 }
 
 bool SaveSettings(const CSettings& settings) {
-    std::string text;
-    for (int value : {settings.connection, int(settings.storeOffline), int(settings.updatePictures),
-                      int(settings.useGateway), int(settings.clearType), int(settings.allowScripts),
-                      settings.fontSize, int(settings.fullScreen)}) {
-        text += std::to_string(value) + ",";
-    }
-    return WriteFileAtomic(SettingsPath(), text);
+    return WriteFileAtomic(SettingsPath(), WriteSettings(settings));
 }
 
 }  // namespace vantrel

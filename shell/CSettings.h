@@ -4,6 +4,8 @@
 // is loaded once at start-up and written back whole after every change.
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -33,6 +35,12 @@ std::filesystem::path SettingsPath();
 // a hand-edited file holds one) reads as kMaxFontSize. Also makes sure the
 // folder AppFolder() + "/LocalFeeds" exists.
 void LoadSettings(CSettings& settings);
+
+// The reading rules of LoadSettings applied to the file's bytes (its first
+// line, as UTF-8 text): only the fields the line holds are assigned.
+void ReadSettings(std::string_view bytes, CSettings& settings);
+// The file's bytes for settings, as SaveSettings writes them.
+std::string WriteSettings(const CSettings& settings);
 
 // Replaces the file with the record ("%d,%d,%d,%d,%d,%d,%d,%d," in the order
 // connection, storeOffline, updatePictures, useGateway, clearType,
