@@ -71,6 +71,9 @@ void ShowMainWindow(vantrel::CMainFrame& frame) {
 int Run() {
     vantrel::InitResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/vantrel.svg")));
+    // Ties the window to its installed desktop entry (icon and name in
+    // task bars that look the entry up, e.g. under Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
 
     vantrel::CSingleInstance instance(vantrel::CSingleInstance::DefaultRuntimeFolder(),
                                       QString::fromStdU16String(vantrel::AppFolder()));
