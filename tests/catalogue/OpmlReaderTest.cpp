@@ -182,7 +182,16 @@ TEST_F(OpmlReaderTest, FilesFromTheWild) {
         SCOPED_TRACE(c.file);
         ASSERT_EQ(reader.Read(Utf8ToUtf16(kOpmlData + c.file)), COpmlReader::Result::Ok);
         EXPECT_EQ(ShownTree(reader), c.tree);
+        // The same bytes from memory read the same, encoding included.
+        ASSERT_EQ(reader.ReadFromMemory(test::ReadFileBytes(kOpmlData + c.file)),
+                  COpmlReader::Result::Ok);
+        EXPECT_EQ(ShownTree(reader), c.tree);
     }
+    host.messages.clear();
+    EXPECT_EQ(reader.ReadFromMemory(test::ReadFileBytes(kOpmlData + "billion_laughs.opml")),
+              COpmlReader::Result::NotWellFormed);
+    EXPECT_TRUE(reader.feeds.empty());
+    EXPECT_EQ(host.messages.size(), 1u);
 }
 
 TEST_F(OpmlReaderTest, EntityBombsAreRefusedOrBounded) {
