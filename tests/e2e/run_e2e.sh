@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# End-to-end run of the window program as a new user meets it: an empty data
+# folder, a feed server on 127.0.0.1, and nothing but keys pressed from
+# outside (xdotool) on a virtual X display (Xvfb). Results are read from the
+# data folder's files, from vantrel-cli and from the program's event lines
+# (VANTREL_TEST_EVENTS).
+#
+# Usage: run_e2e.sh VANTREL VANTREL_CLI FEED_DATA_DIR
+# Every wait is bounded; a missing Xvfb or xdotool is a failure, not a skip.
+set -euo pipefail
+
+vantrel=$1
+cli=$2
+feeds=$3
+
+fail() {
+    echo "e2e: FAIL: $*" >&2
+    exit 1
+}
+step() { echo "e2e: $*"; }
+
+for tool in Xvfb xdotool python3 iconv; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
+done
+
+work=$(mktemp -d /tmp/vantrel-e2e.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "${E2E_KEEP:-}" = "" ]; then rm -rf "$work"; else echo "e2e: kept $work"; fi
+}
+trap cleanup EXIT
+
+# Waits until the command succeeds, at most $1 seconds.
+wait_for() {
+    local limit=$1
+    shift
+    local tries=$((limit * 5))
+    for ((i = 0; i < tries; i++)); do
+        if "$@"; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# --- the virtual display
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+pids+=($!)
+display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+step "display $DISPLAY"
+
+# --- the feed server
+mkdir -p "$work/www"
+cp "$feeds/rss10.xml" "$work/www/rss10.xml"
+python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
+pids+=($!)
+port_of_server() { grep -o 'port [0-9]*' "$work/http.log" | head -n1 | cut -d' ' -f2; }
+wait_for 20 test -n "$(port_of_server)" || fail "the feed server did not start"
+port=$(port_of_server)
+feed_url="http://127.0.0.1:$port/rss10.xml"
+step "feed server on 127.0.0.1:$port"
+
+# --- an empty data folder for a new user
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export VANTREL_TEST_EVENTS=1
+unset QT_QPA_PLATFORM
+folder="$XDG_DATA_HOME/vantrel"
+
+vantrel_pid=
+run=0
+start_program() {
+    run=$((run + 1))
+    "$vantrel" >"$work/events$run.log" 2>"$work/stderr$run.log" &
+    vantrel_pid=$!
+    pids+=("$vantrel_pid")
+    wait_for 60 grep -qx first-frame "$work/events$run.log" ||
+        fail "start $run: no first frame; stderr: $(tail -n 20 "$work/stderr$run.log")"
+    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) ||
+        fail "start $run: the main window is not on the display"
+    step "start $run: window $main_window is up"
+}
+
+stop_program() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$vantrel_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$vantrel_pid" 2>/dev/null && fail "start $run: the program did not exit"
+    wait "$vantrel_pid" || fail "start $run: exit code $?"
+    step "start $run: exited with 0"
+}
+
+visible_windows() { xdotool search --onlyvisible --classname vantrel 2>/dev/null | wc -l; }
+
+# Sends keys to whatever holds the keyboard, one at a time.
+press() {
+    local key
+    for key in "$@"; do
+        timeout 10 xdotool key "$key" || fail "xdotool key $key"
+        sleep 0.25
+    done
+}
+
+focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
+
+# Opens the right soft key's menu of the main window and waits until it shows.
+open_menu() {
+    focus "$main_window"
+    local before
+    before=$(visible_windows)
+    press F2
+    wait_for 10 test "$(visible_windows)" -gt "$before" || fail "the menu did not open"
+    sleep 0.3
+}
+
+# Waits for the dialog titled $1 and gives it the keyboard.
+dialog_window() {
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1) ||
+        fail "the dialog \"$1\" did not open"
+    focus "$id"
+    sleep 0.3
+    echo "$id"
+}
+
+dialog_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+feedlist() { iconv -f UTF-16LE -t UTF-8 "$folder/feedlist.lst" | tr -d '\r\357\273\277'; }
+
+# ============ 1. start, add a category and a feed, quit, start again
+start_program
+test -f "$folder/feedlist.lst" || fail "the default feed list was not written"
+test -f "$folder/config.conf" || fail "the default settings were not written"
+
+# F2 menu -> 增加 (third entry) -> 增加分类 (last entry of the sub-menu)
+open_menu
+press Down Down Down Right
+sleep 0.3
+press Up Return
+dialog_window '分类' >/dev/null
+timeout 10 xdotool type --delay 60 'E2E News'
+press F1
+wait_for 10 dialog_gone '分类' || fail "the category dialog did not close on OK"
+wait_for 10 bash -c "iconv -f UTF-16LE -t UTF-8 '$folder/feedlist.lst' | grep -q '^\[E2E News'" ||
+    fail "the feed list does not hold the new category: $(feedlist)"
+step "category added"
+
+# F2 menu -> 增加 -> 添加Feed (first entry, enabled on a category)
+open_menu
+press Down Down Down Right
+sleep 0.3
+press Return
+dialog_window 'RSS属性' >/dev/null
+timeout 20 xdotool type --delay 30 "$feed_url"
+press Tab Tab space # to "获取新闻标题": the title is fetched from the server
+closed=no
+for ((i = 0; i < 30; i++)); do
+    sleep 0.5
+    press F1 # refused while the fetch runs or while the title is empty
+    if dialog_gone 'RSS属性'; then closed=yes; break; fi
+done
+[ "$closed" = yes ] || fail "the feed dialog did not close: no title fetched?"
+grep -q 'GET /rss10.xml' "$work/http.log" || fail "the title fetch did not reach the server"
+wait_for 10 bash -c "iconv -f UTF-16LE -t UTF-8 '$folder/feedlist.lst' | grep -q '^EJournal 1.0'" ||
+    fail "the feed list does not hold the fetched title: $(feedlist)"
+feedlist | grep -A3 '^\[E2E News' | grep -qx "A$feed_url" || fail "the feed is not under its category: $(feedlist)"
+store=$(feedlist | grep -A2 -x "A$feed_url" | grep '^B' | head -n1 | cut -c2-)
+[ -n "$store" ] || fail "the feed has no store name"
+step "feed added with the fetched title, store $store"
+
+"$cli" --data-dir "$folder" catalogue >"$work/catalogue1.json" || fail "vantrel-cli catalogue"
+# F2 menu -> 退出 (the last entry)
+open_menu
+press Up Return
+stop_program
+
+start_program
+"$cli" --data-dir "$folder" catalogue >"$work/catalogue2.json" || fail "vantrel-cli catalogue"
+cmp -s "$work/catalogue1.json" "$work/catalogue2.json" || fail "the catalogue changed across a restart"
+step "the catalogue is as it was left"
+
+# ============ 2. update the feed, read an item, mark one unread
+items() { "$cli" --data-dir "$folder" items "$store" 2>/dev/null; }
+count_items() { items | grep -o '"title"' | wc -l; }
+focus "$main_window"
+press End F1 # the last row is the new feed; the left soft key updates it
+wait_for 30 test "$(count_items)" -eq 3 || fail "the store does not hold the 3 items: $(items)"
+step "updated: 3 items stored"
