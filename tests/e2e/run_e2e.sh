@@ -62,7 +62,8 @@ cp "$feeds/rss10.xml" "$work/www/rss10.xml"
 python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
 pids+=($!)
 port_of_server() { grep -o 'port [0-9]*' "$work/http.log" | head -n1 | cut -d' ' -f2; }
-wait_for 20 test -n "$(port_of_server)" || fail "the feed server did not start"
+server_up() { test -n "$(port_of_server)"; }
+wait_for 20 server_up || fail "the feed server did not start"
 port=$(port_of_server)
 feed_url="http://127.0.0.1:$port/rss10.xml"
 step "feed server on 127.0.0.1:$port"
@@ -119,7 +120,8 @@ open_menu() {
     local before
     before=$(visible_windows)
     press F2
-    wait_for 10 test "$(visible_windows)" -gt "$before" || fail "the menu did not open"
+    more_windows() { test "$(visible_windows)" -gt "$before"; }
+    wait_for 10 more_windows || fail "the menu did not open"
     sleep 0.3
 }
 
@@ -191,8 +193,54 @@ step "the catalogue is as it was left"
 
 # ============ 2. update the feed, read an item, mark one unread
 items() { "$cli" --data-dir "$folder" items "$store" 2>/dev/null; }
-count_items() { items | grep -o '"title"' | wc -l; }
+count_items() { items | python3 -c 'import json,sys; print(json.load(sys.stdin)["count"])' 2>/dev/null || echo 0; }
+marks_are() { test "$(read_marks)" = "$1"; }
+# The read marks in the list's order, newest first: "Readed UnRead ...".
+read_marks() { items | python3 -c 'import json,sys; print(" ".join(i["readState"] for i in json.load(sys.stdin)["items"]))'; }
 focus "$main_window"
 press End F1 # the last row is the new feed; the left soft key updates it
-wait_for 30 test "$(count_items)" -eq 3 || fail "the store does not hold the 3 items: $(items)"
+three_items() { test "$(count_items)" -eq 3; }
+wait_for 30 three_items || fail "the store does not hold the 3 items: $(items)"
 step "updated: 3 items stored"
+
+[ "$(read_marks)" = "UnRead UnRead UnRead" ] || fail "new items are not unread: $(read_marks)"
+sleep 1
+
+# Enter opens the feed; Enter opens its first item on the page screen; the
+# back key returns to the list; the second item is opened and left the same
+# way, and then marked unread again from the menu (third entry).
+press Return
+sleep 0.5
+press Return
+wait_for 15 marks_are "Readed UnRead UnRead" || fail "opening the first item did not mark it read: $(read_marks)"
+sleep 1
+press Escape
+sleep 0.5
+press Down Return
+wait_for 15 marks_are "Readed Readed UnRead" || fail "opening the second item did not mark it read: $(read_marks)"
+sleep 1
+press Escape
+sleep 0.5
+open_menu
+press Down Down Down Return
+wait_for 15 marks_are "Readed UnRead UnRead" || fail "mark as unread did not reach the store: $(read_marks)"
+step "read marks: $(read_marks)"
+
+# Back to the tree (back key), then quit from the menu and start again.
+press Escape
+sleep 0.5
+open_menu
+press Up Return
+stop_program
+start_program
+[ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "the read marks changed across a restart: $(read_marks)"
+focus "$main_window"
+press End Return
+sleep 1
+[ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "opening the feed changed its read marks: $(read_marks)"
+press Escape
+sleep 0.5
+open_menu
+press Up Return
+stop_program
+step "PASS"
