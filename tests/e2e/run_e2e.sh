@@ -15,6 +15,10 @@ feeds=$3
 
 fail() {
     echo "e2e: FAIL: $*" >&2
+    # The screen at the failure, kept with E2E_KEEP=1 (xwd is in x11-utils).
+    if [ -n "${DISPLAY:-}" ] && [ -n "${work:-}" ]; then
+        timeout 10 xwd -root -silent -out "$work/failure.xwd" 2>/dev/null || true
+    fi
     exit 1
 }
 step() { echo "e2e: $*"; }
@@ -198,7 +202,9 @@ marks_are() { test "$(read_marks)" = "$1"; }
 # The read marks in the list's order, newest first: "Readed UnRead ...".
 read_marks() { items | python3 -c 'import json,sys; print(" ".join(i["readState"] for i in json.load(sys.stdin)["items"]))'; }
 focus "$main_window"
-press End F1 # the last row is the new feed; the left soft key updates it
+# The categories start closed: the last row is the new category; Right
+# opens it and Right again selects its feed. The left soft key updates it.
+press End Right Right F1
 three_items() { test "$(count_items)" -eq 3; }
 wait_for 30 three_items || fail "the store does not hold the 3 items: $(items)"
 step "updated: 3 items stored"
@@ -235,7 +241,7 @@ stop_program
 start_program
 [ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "the read marks changed across a restart: $(read_marks)"
 focus "$main_window"
-press End Return
+press End Right Right Return
 sleep 1
 [ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "opening the feed changed its read marks: $(read_marks)"
 press Escape
