@@ -62,10 +62,12 @@ step "display $DISPLAY"
 
 # --- the feed server
 mkdir -p "$work/www"
-cp "$feeds/rss10.xml" "$work/www/rss10.xml"
-python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
+cp "$feeds/rss10.xml" "$work/www/"
+# What a site may answer in place of its feed: a page that is not XML.
+printf '<html><body><p>Service unavailable<br></body></html>\n' >"$work/www/busy.html"
+python3 "$(dirname "$0")/feed_server.py" "$work/www" 15 >"$work/http.log" 2>&1 &
 pids+=($!)
-port_of_server() { grep -o 'port [0-9]*' "$work/http.log" | head -n1 | cut -d' ' -f2; }
+port_of_server() { grep -o '^port [0-9]*' "$work/http.log" | head -n1 | cut -d' ' -f2; }
 server_up() { test -n "$(port_of_server)"; }
 wait_for 20 server_up || fail "the feed server did not start"
 port=$(port_of_server)
@@ -176,7 +178,7 @@ for ((i = 0; i < 30; i++)); do
     if dialog_gone 'RSS属性'; then closed=yes; break; fi
 done
 [ "$closed" = yes ] || fail "the feed dialog did not close: no title fetched?"
-grep -q 'GET /rss10.xml' "$work/http.log" || fail "the title fetch did not reach the server"
+grep -q '"GET /rss10.xml' "$work/http.log" || fail "the title fetch did not reach the server"
 wait_for 10 bash -c "iconv -f UTF-16LE -t UTF-8 '$folder/feedlist.lst' | grep -q '^EJournal 1.0'" ||
     fail "the feed list does not hold the fetched title: $(feedlist)"
 feedlist | grep -A3 '^\[E2E News' | grep -qx "A$feed_url" || fail "the feed is not under its category: $(feedlist)"
@@ -244,8 +246,73 @@ focus "$main_window"
 press End Right Right Return
 sleep 1
 [ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "opening the feed changed its read marks: $(read_marks)"
-press Escape
+press Escape # back to the tree, the feed still selected
 sleep 0.5
+
+# ============ 3. failure paths
+status_count() { grep -cxF "status $1" "$work/events$run.log" || true; }
+seen_status() { test "$(status_count "$1")" -gt 0; }
+done_count() { status_count '更新完毕'; }
+more_done() { test "$(done_count)" -gt "$1"; }
+
+# Adds a feed with the address and the title typed, next to the selected feed.
+add_feed() {
+    focus "$main_window"
+    press Left # from the feed to its category
+    open_menu
+    press Down Down Down Right
+    sleep 0.3
+    press Return
+    dialog_window 'RSS属性' >/dev/null
+    timeout 20 xdotool type --delay 30 "$1"
+    press Tab
+    timeout 10 xdotool type --delay 60 "$2"
+    press F1
+    wait_for 10 dialog_gone 'RSS属性' || fail "the feed dialog did not close for $2"
+    feedlist | grep -qx "E$2" || fail "the feed list does not hold $2: $(feedlist)"
+}
+
+# Updates the selected feed and waits for the update's end.
+update_selected() {
+    local before
+    before=$(done_count)
+    focus "$main_window"
+    press F1
+    wait_for 60 more_done "$before" || fail "the update of $1 did not end"
+}
+
+dead_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+add_feed "http://127.0.0.1:$dead_port/feed.xml" 'Dead'
+update_selected 'Dead'
+seen_status '更新失败，请检查网络' || fail "an unreachable server did not show 40010"
+step "unreachable server: 40010"
+
+add_feed "http://127.0.0.1:$port/busy.html" 'Busy'
+update_selected 'Busy'
+seen_status '数据源错误，如果您刚刚添加Feed，请先更新!' || fail "a feed that is not XML did not show 40012"
+step "not XML: 40012"
+
+# The server answers /slow/ after 15 s: delete is refused while it runs.
+add_feed "http://127.0.0.1:$port/slow/rss10.xml" 'Slow'
+before=$(done_count)
+focus "$main_window"
+press F1
+wait_for 20 seen_status '正在更新:Slow' || fail "the update of Slow did not start"
+open_menu
+# While updating, 全部更新 is greyed: 操作 is the third entry; 删除 its second.
+press Down Down Down Right
+sleep 0.3
+press Down Return
+dialog_window '警告' >/dev/null
+press Return
+wait_for 10 dialog_gone '警告' || fail "the message box did not close"
+feedlist | grep -qx 'ESlow' || fail "a feed was deleted during an update: $(feedlist)"
+wait_for 60 more_done "$before" || fail "the update of Slow did not end"
+slow_store=$(feedlist | grep -A2 -x "Ahttp://127.0.0.1:$port/slow/rss10.xml" | grep '^B' | head -n1 | cut -c2-)
+[ "$("$cli" --data-dir "$folder" items "$slow_store" | python3 -c 'import json,sys; print(json.load(sys.stdin)["count"])')" = 3 ] ||
+    fail "the slow feed's update did not finish its work"
+step "delete during an update: refused, feed kept"
+
 open_menu
 press Up Return
 stop_program
