@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # End-to-end run of the window program as a new user meets it: an empty data
-# folder, a feed server on 127.0.0.1, and nothing but keys pressed from
-# outside (xdotool) on a virtual X display (Xvfb). Results are read from the
-# data folder's files, from vantrel-cli and from the program's event lines
-# (VANTREL_TEST_EVENTS).
+# folder, a feed server on 127.0.0.1 (feed_server.py), and nothing but keys
+# pressed from outside (xdotool) on a virtual X display (Xvfb): F1 is the left
+# soft key, F2 opens the right soft key's menu, Escape is the back key.
+# Results are read from the data folder's files, from vantrel-cli and from the
+# program's event lines (VANTREL_TEST_EVENTS: "first-frame", "status TEXT").
+#
+# 1. Start; add a category and a feed whose title is fetched from the server;
+#    exit from the menu; start again: the catalogue is as it was left.
+# 2. Update the feed; open it, read two items, go back, mark one unread; exit
+#    and start again: the read marks are as they were left.
+# 3. An unreachable server shows 40010, a page that is not XML 40012, and
+#    deleting during an update is refused (40121) and keeps the feed.
 #
 # Usage: run_e2e.sh VANTREL VANTREL_CLI FEED_DATA_DIR
-# Every wait is bounded; a missing Xvfb or xdotool is a failure, not a skip.
+# Every wait is bounded; a missing Xvfb, xdotool or python3 is a failure, not
+# a skip. E2E_KEEP=1 keeps the work folder (logs, the screen at a failure).
 set -euo pipefail
 
 vantrel=$1
