@@ -24,7 +24,7 @@ feeds=$3
 
 fail() {
     echo "e2e: FAIL: $*" >&2
-    # The screen at the failure, kept with E2E_KEEP=1 (xwd is in x11-utils).
+    # The screen at the failure, kept with E2E_KEEP=1, when xwd (x11-apps) is there.
     if [ -n "${DISPLAY:-}" ] && [ -n "${work:-}" ]; then
         timeout 10 xwd -root -silent -out "$work/failure.xwd" 2>/dev/null || true
     fi
