@@ -5,8 +5,9 @@
 // anything), the program prints "ready" on standard output once its window
 // is up and answering later starts, "first-frame" once the window's first
 // frame has been painted and handed to the window system, and "restored"
-// each time a later start has restored the window. The process tests and
-// the start-up benchmark wait for these lines.
+// each time a later start has restored the window, and "status TEXT" each
+// time the status line shows TEXT (UTF-8). The process tests, the
+// end-to-end test and the start-up benchmark wait for these lines.
 #include <unistd.h>
 
 #include <QApplication>
@@ -89,6 +90,10 @@ int Run() {
         if (frame.Usable()) {
             if (qEnvironmentVariableIsSet("VANTREL_TEST_EVENTS")) {
                 new CFirstFrameWatch(&frame);
+                QObject::connect(
+                    &frame, &vantrel::CMainFrame::StatusShown, [](const QString& text) {
+                        ReportTestEvent(("status " + text.simplified()).toUtf8().constData());
+                    });
             }
             ShowMainWindow(frame);
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,

@@ -339,6 +339,7 @@ void CMainFrame::ShowStatus(const std::u16string& text) {
 
 void CMainFrame::ShowStatusText(const QString& text) {
     status->setText(text);
+    emit StatusShown(text);
 }
 
 // The range is kept whole (700 feeds: 0 to 70,000); positions stay inside it.

@@ -115,6 +115,11 @@ public:
     void SetFavouritesView(bool on) override { favouritesView = on; }
     void ShowListInsteadOfTree() override;
 
+signals:
+    // Each text the status line shows, as it is shown (user-interface
+    // thread); the process's test hook reports it.
+    void StatusShown(const QString& text);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
