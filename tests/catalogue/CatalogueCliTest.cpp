@@ -5,6 +5,7 @@
 
 #include "catalogue/CFeedListFile.h"
 #include "tests/TestUtil.h"
+#include "tests/ToolRun.h"
 
 namespace vantrel {
 namespace {
@@ -14,14 +15,9 @@ namespace {
 std::string RunCli(const std::filesystem::path& folder, const std::string& args, int& code) {
     std::string command =
         std::string("'") + VANTREL_CLI + "' --data-dir '" + folder.string() + "' " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    code = WEXITSTATUS(pclose(pipe));
-    return out;
+    test::CToolRun run = test::RunShell(command);
+    code = run.exitCode;
+    return run.out;
 }
 
 TEST(CatalogueCli, PrintsTheCatalogueAsTheProgramLoadsIt) {

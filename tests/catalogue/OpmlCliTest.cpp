@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "resources/Strings.h"
 #include "tests/TestUtil.h"
+#include "tests/ToolRun.h"
 
 namespace vantrel {
 namespace {
@@ -23,12 +24,9 @@ ToolRun RunOpml(const test::CTempFolder& dir, const std::string& file) {
     std::string command = std::string("'") + VANTREL_CLI + "' --data-dir '" + dir.Path().string() +
                           "' opml '" + file + "' 2>'" + errFile.string() + "'";
     ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        run.out.append(buffer, n);
-    }
-    run.code = WEXITSTATUS(pclose(pipe));
+    test::CToolRun shell = test::RunShell(command);
+    run.out = shell.out;
+    run.code = shell.exitCode;
     run.err = test::ReadFileBytes(errFile);
     return run;
 }

@@ -7,6 +7,7 @@
 #include "markup/CXmlDoc.h"
 #include "platform/Text.h"
 #include "tests/TestUtil.h"
+#include "tests/ToolRun.h"
 
 namespace vantrel {
 namespace {
@@ -127,13 +128,9 @@ TEST_F(XmlLoad, FailuresKeepTheirNote) {
 TEST_F(XmlLoad, CompanionTool) {
     auto run = [](const std::u16string& file, std::string& out) {
         std::string command = std::string(VANTREL_CLI) + " xml '" + Utf16ToUtf8(file) + "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        char buffer[512];
-        out.clear();
-        while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) {
-            out.append(buffer, got);
-        }
-        return WEXITSTATUS(pclose(pipe));
+        test::CToolRun run = test::RunShell(command);
+        out = run.out;
+        return run.exitCode;
     };
     std::string out;
     EXPECT_EQ(run(Write("<rss><item>新</item></rss>"), out), 0);

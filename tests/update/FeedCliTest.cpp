@@ -6,6 +6,7 @@
 
 #include "tests/HttpTestServer.h"
 #include "tests/TestUtil.h"
+#include "tests/ToolRun.h"
 
 namespace vantrel::test {
 namespace {
@@ -17,14 +18,9 @@ const fs::path kFeeds = fs::path(VANTREL_TEST_DATA) / "feeds";
 std::string RunCli(const fs::path& folder, const std::string& args, int& code) {
     std::string command = std::string("'") + VANTREL_CLI + "' --data-dir '" + folder.string() +
                           "' " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        out.append(buffer, n);
-    }
-    code = WEXITSTATUS(pclose(pipe));
-    return out;
+    test::CToolRun run = test::RunShell(command);
+    code = run.exitCode;
+    return run.out;
 }
 
 // The output without the pubTime values, which hold the current millisecond.

@@ -8,32 +8,18 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tests/TestUtil.h"
+#include "tests/ToolRun.h"
 #include "update/CChannel.h"
 
 namespace vantrel {
 namespace {
 
-struct CToolRun {
-    int exitCode = -1;
-    std::string out;
-};
+using test::CToolRun;
 
 CToolRun RunTool(const std::string& dataDir, const std::string& store) {
     std::string command = std::string(VANTREL_CLI) + " --data-dir '" + dataDir + "' items '" +
                           store + "' 2>/dev/null";
-    CToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.out.append(buffer, got);
-    }
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test::RunShell(command);
 }
 
 TEST(ItemsToolTest, ListsAStoreNewestFirst) {

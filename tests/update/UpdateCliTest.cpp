@@ -13,6 +13,7 @@
 #include "shell/CSettings.h"
 #include "tests/HttpTestServer.h"
 #include "tests/TestUtil.h"
+#include "tests/ToolRun.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
@@ -20,7 +21,7 @@
 namespace vantrel::test {
 namespace {
 
-struct CToolRun {
+struct CUpdateRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -54,22 +55,14 @@ protected:
         WriteFileBytes(FeedListPath(), WriteFeedList(catalogue));
     }
 
-    CToolRun Run(const std::string& args) {
+    CUpdateRun Run(const std::string& args) {
         std::string errFile = (folder.Path() / "stderr.txt").string();
         std::string command = std::string(VANTREL_CLI) + " --data-dir '" + folder.Path().string() +
                               "' update " + args + " 2>'" + errFile + "'";
-        CToolRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            return run;
-        }
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            run.out.append(buffer, got);
-        }
-        int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        CUpdateRun run;
+        CToolRun shell = RunShell(command);
+        run.out = shell.out;
+        run.exitCode = shell.exitCode;
         run.err = ReadFileBytes(errFile);
         return run;
     }
@@ -86,7 +79,7 @@ TEST_F(UpdateCliTest, UpdatesEveryFeedWhileTheProgramHoldsTheStore) {
     CItemStore held;
     ASSERT_TRUE(held.Open(u"1.xml", nullptr));
 
-    CToolRun run = Run("");
+    CUpdateRun run = Run("");
     EXPECT_EQ(run.exitCode, 1) << "B failed";
     EXPECT_EQ(run.out,
               "{\"feeds\":[{\"title\":\"A\",\"ok\":true},{\"title\":\"C\",\"ok\":true},"
@@ -120,7 +113,7 @@ TEST_F(UpdateCliTest, ScopesAndUsageErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        CToolRun run = Run(c.args);
+        CUpdateRun run = Run(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         if (c.exitCode == 2) {
             EXPECT_TRUE(run.out.empty());
@@ -136,7 +129,7 @@ TEST_F(UpdateCliTest, AFailedConnectionUpdatesNothing) {
     CSettings settings;
     settings.connection = 999;  // no such destination
     ASSERT_TRUE(SaveSettings(settings));
-    CToolRun run = Run("--all");
+    CUpdateRun run = Run("--all");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.empty());
     EXPECT_NE(run.err.find(Text(IDS_CONNECT_FAILED)), std::string::npos);
