@@ -1,7 +1,9 @@
 #include "update/OfflinePages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "net/DownloadToFile.h"
 #include "platform/Paths.h"
@@ -36,46 +38,26 @@ uint32_t Fnv1a(std::u16string_view text) {
     return hash;
 }
 
+// Characters a file name may not hold, each with its full-width look-alike;
+// a NUL, which no file name can hold either, becomes U+FFFD.
+struct CLookAlike {
+    char16_t from;
+    char16_t to;
+};
+constexpr CLookAlike kLookAlikes[] = {
+    {u'\\', u'、'}, {u'?', u'？'}, {u'<', u'〈'}, {u'>', u'〉'}, {u'|', u'｜'},
+    {u'/', u'／'},  {u':', u'：'}, {u'*', u'＊'}, {u'"', u'“'},  {u'\0', u'\uFFFD'},
+};
+
 }  // namespace
 
 std::u16string OfflinePageName(std::u16string_view title) {
     std::u16string name;
     name.reserve(title.size());
     for (char16_t c : title) {
-        switch (c) {
-            case u'\\':
-                name += u'、';
-                break;
-            case u'?':
-                name += u'？';
-                break;
-            case u'<':
-                name += u'〈';
-                break;
-            case u'>':
-                name += u'〉';
-                break;
-            case u'|':
-                name += u'｜';
-                break;
-            case u'/':
-                name += u'／';
-                break;
-            case u'*':
-                name += u'＊';
-                break;
-            case u':':
-                name += u'：';
-                break;
-            case u'"':
-                name += u'“';
-                break;
-            case u'\0':
-                name += u'\uFFFD';
-                break;
-            default:
-                name += c;
-        }
+        const auto* look = std::find_if(std::begin(kLookAlikes), std::end(kLookAlikes),
+                                        [c](const CLookAlike& entry) { return entry.from == c; });
+        name += look == std::end(kLookAlikes) ? c : look->to;
     }
     size_t bytes = 0;
     size_t cut = std::u16string::npos;  // where the shortened name ends
