@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/BenchItems.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -50,20 +51,6 @@ public:
     void ShowListInsteadOfTree() override {}
 };
 
-CNewsItem MakeItem(int k) {
-    CNewsItem item;
-    item.link = Ascii("https://news.example.org/articles/" + std::to_string(k) + ".html");
-    item.title = u"新闻标题 number " + Ascii(std::to_string(k)) + u" of the benchmark feed";
-    item.description = u"<p>" + std::u16string(400, u'文') + u"</p>";
-    std::time_t when = 1700000000 + static_cast<std::time_t>(k) * 60;
-    std::tm tm{};
-    gmtime_r(&when, &tm);
-    char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    item.pubDate = Ascii(text);
-    return item;
-}
-
 int Run() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
@@ -82,7 +69,7 @@ int Run() {
         CChannel channel;
         channel.storeName = u"1.xml";
         for (int k = kItems - 1; k >= 0; --k) {
-            channel.items.push_back(MakeItem(k));
+            channel.items.push_back(bench::MakeItem(k));
         }
         channel.StoreItems();
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/BenchItems.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
 #include "update/CChannel.h"
@@ -40,21 +41,6 @@ double Time(const std::function<void()>& work) {
     auto start = Clock::now();
     work();
     return Seconds(start);
-}
-
-// Item k of the feed: later k, newer item.
-CNewsItem MakeItem(int k) {
-    CNewsItem item;
-    item.link = Ascii("https://news.example.org/articles/2024/" + std::to_string(k) + ".html");
-    item.title = u"新闻标题 number " + Ascii(std::to_string(k)) + u" of the benchmark feed";
-    item.description = u"<p>" + std::u16string(400, u'文') + u"</p>";
-    std::time_t when = 1700000000 + static_cast<std::time_t>(k) * 60;
-    std::tm tm{};
-    gmtime_r(&when, &tm);
-    char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    item.pubDate = Ascii(text);
-    return item;
 }
 
 // The batch that ends with item `end` - 1, listed as a feed lists it: newest
@@ -184,7 +170,7 @@ int Run() {
     std::vector<CNewsItem> all;
     all.reserve(kItems);
     for (int k = 0; k < kItems; ++k) {
-        all.push_back(MakeItem(k));
+        all.push_back(bench::MakeItem(k));
     }
     const std::u16string name = u"-123456789.xml";
 
@@ -253,7 +239,7 @@ int Run() {
         // position list again: once.
         CChannel writer;
         writer.storeName = name;
-        writer.items = {MakeItem(kItems + 1)};
+        writer.items = {bench::MakeItem(kItems + 1)};
         writer.StoreItems();
         double cold = Time([&] { ui.ReadDescription(name, kItems / 2); });
         std::printf("first position look-up after a change: %.2f ms\n", cold * 1e3);
