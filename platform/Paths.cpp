@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,43 @@ std::u16string DefaultFolder() {
     }
     return Utf8ToUtf16(base + "/vantrel");
 }
+constexpr char kSavingMark[] = ".saving.";
+
+// Removes the temporary files that saves of path left when their process
+// was killed before the rename: "<name>.saving.<pid>" of a process that no
+// longer exists. Each kill would otherwise leave one more for good. A file
+// of a living process (one saving the same file just now) stays.
+void RemoveDeadSaves(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + kSavingMark;
+    std::error_code ec;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+            continue;
+        }
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            unlink(it->path().c_str());
+        }
+    }
+}
+
+// Makes a rename in folder survive a power loss; where the file system
+// cannot do it, the rename stands all the same.
+void SyncFolder(const std::filesystem::path& folder) {
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 }  // namespace
 
 const std::u16string& AppFolder() {
@@ -68,8 +106,9 @@ bool FileExists(std::u16string_view path) {
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+    RemoveDeadSaves(path);
     std::filesystem::path temp = path;
-    temp += ".saving." + std::to_string(getpid());
+    temp += kSavingMark + std::to_string(getpid());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
@@ -100,8 +139,10 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) 
     }
     if (!ok) {
         unlink(temp.c_str());
+        return false;
     }
-    return ok;
+    SyncFolder(path.parent_path());
+    return true;
 }
 
 }  // namespace vantrel

@@ -19,8 +19,11 @@ std::filesystem::path ToPath(std::u16string_view path);
 bool FileExists(std::u16string_view path);
 
 // Replaces the file at path with bytes through a temporary file beside it and
-// a rename, so a crash or a full disk never leaves it half written. Returns
-// false (and leaves the old file) when any step fails.
+// a rename, so a crash or a full disk never leaves it half written; the file
+// and then its folder are flushed to the disk, so the new file also outlasts a
+// power loss. Removes the temporary files that earlier saves of the same file
+// left when their process was killed. Returns false (and leaves the old file)
+// when any step fails.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace vantrel

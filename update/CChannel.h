@@ -32,6 +32,8 @@ public:
     // failure sends its status text to notifyWindow, may play the failure
     // sound, pauses the calling thread and returns false with title and
     // items unchanged; a stopped download returns false without a report.
+    // Also removes the temporary files that downloads to the same scratch
+    // file left when their process was killed.
     bool Refresh(const std::u16string& url, const std::u16string& storeName, bool useGateway);
     // Where Refresh downloads the feed; empty (the default): the update's
     // scratch file. The title fetch and the command-line tool use their own,

@@ -363,9 +363,10 @@ struct CRun {
 };
 
 // Starts this program with args, its stdout on a pipe; killAfter set: kills
-// it with SIGKILL after that long. Returns its wait status and its lines.
-CRun Spawn(const std::vector<std::string>& args,
-           std::optional<std::chrono::microseconds> killAfter) {
+// it with SIGKILL after that long, counted from its start (fromStart) or
+// from its "p ready" line. Returns its wait status and its lines.
+CRun Spawn(const std::vector<std::string>& args, std::optional<std::chrono::microseconds> killAfter,
+           bool fromStart = false) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         std::perror("pipe");
@@ -386,10 +387,12 @@ CRun Spawn(const std::vector<std::string>& args,
     }
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    // The delay counts from the child's "p ready" (or its end): start-up
-    // takes longer than a save and would otherwise take most kills.
+    if (killAfter && fromStart) {
+        std::this_thread::sleep_for(*killAfter);
+        kill(pid, SIGKILL);
+    }
     std::string text;
-    bool killed = !killAfter;
+    bool killed = !killAfter || fromStart;
     char buffer[4096];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
         if (n > 0) {
@@ -461,9 +464,14 @@ int RunLoop(const std::string& mode, int kills) {
     std::map<std::string, int> phases;
     for (int i = 0; i < kills; ++i) {
         const int start = confirmed + 1;
+        // Every tenth kill counts from the child's start, to land in its
+        // start-up (the volume's recovery after the last kill); the others
+        // count from its "p ready": start-up takes longer than a save and
+        // would otherwise take most kills.
+        const bool fromStart = i % 10 == 0;
         CRun child = Spawn({"vantrel_killloop", "child", mode, folder, std::to_string(start),
                             std::to_string(port)},
-                           std::chrono::microseconds(delay(random)));
+                           std::chrono::microseconds(delay(random)), fromStart);
         std::string phase = "start-up";
         for (const std::string& line : child.lines) {
             if (line.rfind("s ", 0) == 0) {
@@ -521,8 +529,10 @@ int RunLoop(const std::string& mode, int kills) {
         std::printf(" %s %d", name.c_str(), count);
     }
     std::printf("\nkill loop: %s: temporary files left by kills: %d, after one more save: %d\n",
-                mode.c_str(), leftovers, leftoversAfterSave);
-    const bool leftoversOk = mode == "update" || leftoversAfterSave == 0;
+                mode.c_str(), leftovers, mode == "update" ? leftovers : leftoversAfterSave);
+    // A refresh clears what killed downloads left before its own download:
+    // at most the last kill's file may stay.
+    const bool leftoversOk = mode == "update" ? leftovers <= 1 : leftoversAfterSave == 0;
     const bool ok = failures == 0 && lost == 0 && loadFailures == 0 && saved && leftoversOk &&
                     savedRuns > kills / 2;
     std::printf("kill loop: %s: %s\n", mode.c_str(), ok ? "PASS" : "FAIL");
