@@ -5,7 +5,8 @@
 // loaders. After every kill the files must load, and hold exactly the last
 // confirmed generation or the one after it (never an older one, never a mix
 // or a torn file); every item confirmed stored must be there with its read
-// mark. The counts are printed; the seed too, so that a failing run can be
+// mark, and the last downloaded feed whole. Temporary files that killed saves
+// leave must not pile up. The counts are printed; the seed too, so that a failing run can be
 // replayed (VANTREL_KILL_SEED).
 //
 //   vantrel_killloop update|feedlist|settings [kills]   the loop
@@ -494,10 +495,12 @@ int RunLoop(const std::string& mode, int kills) {
         CRun check = Spawn({"vantrel_killloop", "check", mode, folder, std::to_string(confirmed),
                             std::to_string(port)},
                            std::nullopt);
+        // Any other end of the check (a crash, a sanitizer's report) counts
+        // as a load that failed.
         const int code = WIFEXITED(check.status) ? WEXITSTATUS(check.status) : 2;
-        loadsOk += code != 2;
+        loadsOk += code == 0 || code == 1;
         lost += code == 1;
-        loadFailures += code == 2;
+        loadFailures += code != 0 && code != 1;
         if (code != 0) {
             std::printf("kill %d (seed %u): %s\n", i, seed,
                         check.lines.empty() ? "the check crashed" : check.lines[0].c_str());
