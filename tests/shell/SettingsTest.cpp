@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -88,6 +89,30 @@ TEST(Settings, SaveWritesFileOrderAndFailedSaveKeepsOldFile) {
     settings.connection = 5;
     EXPECT_FALSE(SaveSettings(settings));
     EXPECT_EQ(test::ReadFileBytes(SettingsPath()), old);
+}
+
+// A save removes what saves killed before their rename left (the process
+// named in the file is gone) and keeps the file of a process still alive,
+// which may be saving the same file just now.
+TEST(Settings, SaveRemovesOnlyLeftoversOfEndedProcesses) {
+    test::CTempFolder dir;
+    pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    auto leftover = [](pid_t pid) {
+        std::filesystem::path path = SettingsPath();
+        path += ".saving." + std::to_string(pid);
+        return path;
+    };
+    test::WriteFileBytes(leftover(ended), "1,");
+    test::WriteFileBytes(leftover(getppid()), "2,");
+    ASSERT_TRUE(SaveSettings(CSettings{}));
+    EXPECT_FALSE(std::filesystem::exists(leftover(ended)));
+    EXPECT_TRUE(std::filesystem::exists(leftover(getppid())));
+    EXPECT_EQ(test::ReadFileBytes(SettingsPath()), WriteSettings(CSettings{}));
 }
 
 }  // namespace
