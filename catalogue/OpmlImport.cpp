@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-void ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
+bool ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
                      const std::vector<size_t>& chosen) {
     for (size_t index : chosen) {
         if (index >= reader.feeds.size()) {
@@ -23,8 +23,9 @@ void ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
         entry->url = feed.url;
         catalogue.AppendFeed(catalogue.FindOrAppendCategory(name), feed.title, std::move(entry));
     }
-    CFeedListFile().SaveFeedList(catalogue);
+    const bool saved = CFeedListFile().SaveFeedList(catalogue);
     catalogue.ExpandAllCategories();
+    return saved;
 }
 
 }  // namespace vantrel

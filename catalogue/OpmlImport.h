@@ -15,8 +15,9 @@ namespace vantrel {
 // first category named as the feed's OPML category (appended when there is
 // none). Then the feed list is saved once, whatever was chosen, and every
 // category is expanded. Feeds already in the catalogue are added again.
-// Indexes outside reader.feeds are skipped.
-void ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
+// Indexes outside reader.feeds are skipped. False when the feed list could
+// not be written (the catalogue holds the feeds all the same).
+bool ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
                      const std::vector<size_t>& chosen);
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "net/CDataConnection.h"
@@ -49,9 +50,12 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-int Fail(const CDownloadOptions& options, const std::string& reason) {
+int Fail(const CDownloadOptions& options, const std::string& reason, bool localWrite) {
     if (options.errorText) {
         *options.errorText = reason;
+    }
+    if (options.localWriteFailed) {
+        *options.localWriteFailed = localWrite;
     }
     return 0;
 }
@@ -89,7 +93,7 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
     std::string tempPath = targetPath + kTempSuffix;
     int fd = mkostemps(tempPath.data(), kTempSuffixFixed, O_CLOEXEC);
     if (fd < 0) {
-        return Fail(options, "cannot create the temporary file for " + targetPath);
+        return Fail(options, "cannot create the temporary file for " + targetPath, true);
     }
 
     CTransferLimits current = TransferLimits();
@@ -105,34 +109,45 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
     request.stallTimeoutMs = current.stallMs;
     request.stop = options.stopFlag;
 
-    CHttpResult result =
-        HttpGet(request, [fd](const char* data, size_t size) { return WriteAll(fd, data, size); });
+    int writeError = 0;  // errno of a failed write, before the transfer's own calls change it
+    CHttpResult result = HttpGet(request, [fd, &writeError](const char* data, size_t size) {
+        if (WriteAll(fd, data, size)) {
+            return true;
+        }
+        writeError = errno;
+        return false;
+    });
 
     bool ok = result.outcome == HttpOutcome::Complete;
     std::string reason = result.errorText;
+    bool localWrite = false;
     if (result.outcome == HttpOutcome::ErrorStatus) {
         reason = "HTTP status " + std::to_string(result.status);
     } else if (result.outcome == HttpOutcome::WriteFailed) {
-        reason = "cannot write " + tempPath;
+        reason = "cannot write " + tempPath + ": " + std::strerror(writeError);
+        localWrite = true;
     }
     // The file is flushed to the disk before it takes the target's place, so
     // a crash never leaves a kept page empty.
     if (ok && options.durable && fsync(fd) != 0) {
         ok = false;
-        reason = "cannot write " + tempPath;
+        reason = "cannot write " + tempPath + ": " + std::strerror(errno);
+        localWrite = true;
     }
     if (close(fd) != 0 && ok) {
         ok = false;
-        reason = "cannot write " + tempPath;
+        reason = "cannot write " + tempPath + ": " + std::strerror(errno);
+        localWrite = true;
     }
     // rename replaces the target in one step: until then the old copy stays.
     if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) != 0) {
         ok = false;
         reason = "cannot move the download to " + targetPath;
+        localWrite = true;
     }
     if (!ok) {
         unlink(tempPath.c_str());
-        return Fail(options, reason);
+        return Fail(options, reason, localWrite);
     }
     return 1;
 }

@@ -38,6 +38,11 @@ struct CDownloadOptions {
     const std::atomic<bool>* stopFlag = nullptr;
     // Receives a one-line reason when the download gives 0 (diagnostics).
     std::string* errorText = nullptr;
+    // Set to whether a download that gives 0 failed on this machine's side:
+    // the temporary file could not be made, written, flushed or moved into
+    // place (a full disk, a folder that cannot be written), as opposed to the
+    // network or the server. Left alone when the download succeeds.
+    bool* localWriteFailed = nullptr;
     // Flushes the body to the disk before it takes the target's place, so a
     // crash never leaves a kept file empty. Off only for a scratch file that
     // is read at once and never kept (the feed of a refresh): the flush is

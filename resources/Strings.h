@@ -40,6 +40,9 @@ enum StringId : int {
     IDS_UPDATE_DONE = 40246,              // "更新完毕"
     IDS_FAVOURITES_HINT = 40249,          // "您可以保存想要得新闻到收藏夹"
     IDS_VOLUME_MOUNT_ERROR = 40250,       // "数据卷装载错误，程序将退出"
+    // A file could not be written (a full disk, a folder that cannot be
+    // written): a settings or catalogue save, or a download's local copy.
+    IDS_SAVE_FAILED = 40300,  // "保存失败：磁盘空间不足或无法写入"
 };
 
 // Fixed texts that are not in the string table.

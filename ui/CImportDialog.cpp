@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "catalogue/OpmlImport.h"
+#include "platform/qt/MessageBox.h"
+#include "resources/Strings.h"
 #include "ui/Commands.h"
 
 namespace vantrel {
@@ -166,7 +168,9 @@ void CImportDialog::Import() {
             }
         }
     }
-    ImportOpmlFeeds(catalogue, reader, chosen);
+    if (!ImportOpmlFeeds(catalogue, reader, chosen)) {
+        ShowMessage(this, IDS_SAVE_FAILED, IDS_WARNING);
+    }
 }
 
 int RunImportDialog(QWidget* owner, const std::u16string& path, CCatalogue& catalogue) {

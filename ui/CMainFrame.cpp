@@ -116,7 +116,8 @@ void CMainFrame::BuildWidgets() {
     connect(updates, &CUpdateController::StateChanged, this, &CMainFrame::OnUpdateStateChanged);
     catalogueCommands = std::make_unique<CCatalogueCommands>(
         this, catalogue, feedList, settings, reservedFileName, [this] { return updateState; },
-        [this] { return OpenDataConnection(); });
+        [this] { return OpenDataConnection(); },
+        [this](const std::u16string& text) { ShowStatus(text); });
 
     autoScrollTimer.setInterval(1000);
     connect(&autoScrollTimer, &QTimer::timeout, this, &CMainFrame::AutoScrollStep);
@@ -233,7 +234,7 @@ void CMainFrame::OnBackKey() {
     if (settings.fullScreen) {
         settings.fullScreen = false;
         ApplyFullScreen();
-        SaveSettings(settings);
+        SaveSettingsShown();
         return;
     }
     HideToBackground();

@@ -131,6 +131,9 @@ private:
     void EnsurePageView();
     void UpdateMenuItems(QMenu* menu);
     void SetFontSize(int level);
+    // Writes the settings; a save that fails (a full disk) shows 40300 on the
+    // status line, and the record keeps the change for the next save.
+    void SaveSettingsShown();
     void ToggleAutoScroll();
     void AutoScrollStep();
     void RestartAutoScroll();

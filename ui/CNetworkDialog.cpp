@@ -153,7 +153,10 @@ void CNetworkDialog::OnCommand(int command) {
             settings.storeOffline = storeOffline->isChecked();
             settings.updatePictures = updatePictures->isChecked();
             settings.useGateway = !direct->isChecked();
-            SaveSettings(settings);
+            // A failed save keeps the choice for this run and says so.
+            if (!SaveSettings(settings)) {
+                ShowMessage(this, IDS_SAVE_FAILED, IDS_WARNING);
+            }
             break;
         default:
             break;

@@ -22,14 +22,16 @@ CCatalogueCommands::CCatalogueCommands(QWidget* owner, CCatalogue& catalogue,
                                        CFeedListFile& feedList, CSettings& settings,
                                        std::u16string& reservedFileName,
                                        std::function<int()> updateState,
-                                       std::function<bool()> openDataConnection)
+                                       std::function<bool()> openDataConnection,
+                                       std::function<void(const std::u16string&)> showStatus)
     : owner(owner),
       catalogue(catalogue),
       feedList(feedList),
       settings(settings),
       reservedFileName(reservedFileName),
       updateState(std::move(updateState)),
-      openDataConnection(std::move(openDataConnection)) {}
+      openDataConnection(std::move(openDataConnection)),
+      showStatus(std::move(showStatus)) {}
 
 bool CCatalogueCommands::Confirm(int textId) const {
     return ShowMessageBox(owner, QMessageBox::Information, ToQString(LoadString(IDS_WARNING)),
@@ -38,7 +40,14 @@ bool CCatalogueCommands::Confirm(int textId) const {
 }
 
 void CCatalogueCommands::Save() const {
-    feedList.SaveFeedList(catalogue);
+    if (feedList.SaveFeedList(catalogue)) {
+        return;
+    }
+    if (showStatus) {
+        showStatus(LoadString(IDS_SAVE_FAILED));
+    } else {
+        ShowMessage(owner, IDS_SAVE_FAILED, IDS_WARNING);
+    }
 }
 
 void CCatalogueCommands::AddFeed() {

@@ -15,17 +15,21 @@ namespace vantrel {
 // user-interface thread. The feed list file is rewritten after add feed, add
 // category, paste, move up and move down in every case (also when nothing
 // changed or a dialog was cancelled), after edit and delete only when they
-// changed something, never after cut. Dialogs and message boxes run modally
-// over owner.
+// changed something, never after cut. A save that fails (a full disk) is
+// reported and the catalogue keeps the change, so the next save writes it.
+// Dialogs and message boxes run modally over owner.
 class CCatalogueCommands {
 public:
     // owner: the main window. reservedFileName: the store name the next added
     // feed receives (renewed after every add-feed command). updateState: the
     // main window's update state (0 idle). openDataConnection: its
-    // OpenDataConnection, for the title fetch.
+    // OpenDataConnection, for the title fetch. showStatus: where a feed list
+    // that cannot be written is reported (40300; the main window's status
+    // line); without it a message box over owner says so.
     CCatalogueCommands(QWidget* owner, CCatalogue& catalogue, CFeedListFile& feedList,
                        CSettings& settings, std::u16string& reservedFileName,
-                       std::function<int()> updateState, std::function<bool()> openDataConnection);
+                       std::function<int()> updateState, std::function<bool()> openDataConnection,
+                       std::function<void(const std::u16string&)> showStatus = {});
 
     // 32783: with a category selected, the feed dialog; on OK a feed with
     // the reserved store name at the end of the category, selected.
@@ -65,6 +69,7 @@ private:
     std::u16string& reservedFileName;
     std::function<int()> updateState;
     std::function<bool()> openDataConnection;
+    std::function<void(const std::u16string&)> showStatus;
 };
 
 // Dialog 107 over owner; OK saves the settings. Returns 1 (OK) or 2.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "resources/Strings.h"
 #include "ui/CFeedTree.h"
 #include "ui/CHtmlView.h"
 #include "ui/CLightHtmlView.h"
@@ -93,7 +94,7 @@ void CMainFrame::OnCommand(int command) {
         case CMD_FULL_SCREEN:
             settings.fullScreen = !settings.fullScreen;
             ApplyFullScreen();
-            SaveSettings(settings);
+            SaveSettingsShown();
             break;
         case CMD_NETWORK_SETTINGS:
             RunNetworkDialog(ActiveOwner(), settings);
@@ -131,14 +132,14 @@ void CMainFrame::OnCommand(int command) {
             // Stored only: the page viewer keeps its scripting until the
             // next start.
             settings.allowScripts = !settings.allowScripts;
-            SaveSettings(settings);
+            SaveSettingsShown();
             break;
         case CMD_CLEAR_TYPE:
             settings.clearType = !settings.clearType;
             if (pageView) {
                 pageView->SetClearType(settings.clearType);
             }
-            SaveSettings(settings);
+            SaveSettingsShown();
             break;
         default:
             break;
@@ -156,7 +157,13 @@ void CMainFrame::SetFontSize(int level) {
     if (pageView) {
         pageView->SetZoomLevel(level);
     }
-    SaveSettings(settings);
+    SaveSettingsShown();
+}
+
+void CMainFrame::SaveSettingsShown() {
+    if (!SaveSettings(settings)) {
+        ShowStatus(LoadString(IDS_SAVE_FAILED));
+    }
 }
 
 void CMainFrame::Exit() {

@@ -132,12 +132,18 @@ bool CChannel::Refresh(const std::u16string& url, const std::u16string& newStore
     options.stopFlag = stopFlag;
     options.errorText = &downloadError;
     options.durable = false;  // the scratch file is parsed at once, never kept
+    bool localWriteFailed = false;
+    options.localWriteFailed = &localWriteFailed;
     downloadError.clear();
     if (DownloadToFile(useGateway, url, target, true, GatewayAddress(), options) != 1) {
         if (stopFlag && stopFlag->load()) {
             return false;  // the user stopped: no failure to report
         }
-        ReportFailure(IDS_UPDATE_FAILED, true, kPauseAfterFailureMs);
+        // A feed that arrived but could not be written here (a full disk) is
+        // not the network's fault: the user is sent to the disk, not to the
+        // network settings.
+        ReportFailure(localWriteFailed ? IDS_SAVE_FAILED : IDS_UPDATE_FAILED, true,
+                      kPauseAfterFailureMs);
         return false;
     }
     downloaded = true;

@@ -29,11 +29,13 @@ public:
     void SetStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
     // True when a document was downloaded and parsed, whatever it held. A
-    // failure sends its status text to notifyWindow, may play the failure
-    // sound, pauses the calling thread and returns false with title and
-    // items unchanged; a stopped download returns false without a report.
-    // Also removes the temporary files that downloads to the same scratch
-    // file left when their process was killed.
+    // failure sends its status text to notifyWindow (40010 for the network,
+    // 40300 when the feed could not be written to the local disk, 40012 for
+    // a document that cannot be parsed), may play the failure sound, pauses
+    // the calling thread and returns false with title and items unchanged; a
+    // stopped download returns false without a report. Also removes the
+    // temporary files that downloads to the same scratch file left when
+    // their process was killed.
     bool Refresh(const std::u16string& url, const std::u16string& storeName, bool useGateway);
     // Where Refresh downloads the feed; empty (the default): the update's
     // scratch file. The title fetch and the command-line tool use their own,
@@ -46,7 +48,9 @@ public:
     // download), advancing progress on window by 100 / items per item.
     void SaveOfflinePages(CNotifyWindow* window);
 
-    // Item operations (the item store).
+    // Item operations (the item store). StoreItems returns 0 when the
+    // volume could not be written (a full disk): none of the feed's new
+    // items is stored then, and what was stored before stays.
     int StoreItems();
     int GetItemCount(const std::u16string& name);
     CNewsItem ReadItem(const std::u16string* name, uint32_t position);

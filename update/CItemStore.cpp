@@ -76,11 +76,22 @@ bool ValidName(const std::u16string& name) {
     return !name.empty() && name.size() <= kMaxStoreNameLength;
 }
 
-// Runs statement once and resets it; true when it completed.
-bool Run(CSqliteStatement& statement) {
-    int rc = statement.Step();
+// Runs statement once and resets it; true when it completed. rc receives
+// the step's result code when given.
+bool Run(CSqliteStatement& statement, int* rc = nullptr) {
+    int result = statement.Step();
     statement.Reset();
-    return rc == SQLITE_DONE;
+    if (rc) {
+        *rc = result;
+    }
+    return result == SQLITE_DONE;
+}
+
+// A result code that says the volume's file could not be written: the disk
+// is full or failing, so the writes that follow would fail the same way.
+bool IsDiskFailure(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
 }
 
 }  // namespace
@@ -299,10 +310,13 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
                              "INSERT INTO records(store, title, description, link, pubDate, "
                              "readState, pubTime) VALUES(?, ?, ?, ?, ?, ?, ?)");
         s.Bind(1, c.databaseId);
-        if (!BindColumns(s, 2, record) || !Run(s)) {
+        int rc = SQLITE_OK;
+        if (!BindColumns(s, 2, record) || !Run(s, &rc)) {
             s.Reset();
+            diskFailed = IsDiskFailure(rc);
             return 0;
         }
+        diskFailed = false;
         record.recordId = c.db.LastInsertId();
         return record.recordId;
     }
@@ -314,10 +328,13 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
                          "pubDate = coalesce(?5, pubDate), readState = coalesce(?6, readState), "
                          "pubTime = coalesce(?7, pubTime) WHERE id = ?1 AND store = ?8");
     s.Bind(1, record.recordId).Bind(8, c.databaseId);
-    if (!BindColumns(s, 2, record) || !Run(s) || c.db.Changes() != 1) {
+    int rc = SQLITE_OK;
+    if (!BindColumns(s, 2, record) || !Run(s, &rc) || c.db.Changes() != 1) {
         s.Reset();
+        diskFailed = IsDiskFailure(rc);
         return 0;
     }
+    diskFailed = false;
     return record.recordId;
 }
 
@@ -378,11 +395,20 @@ bool CItemStore::EndBatch() {
     if (!connection || !connection->db.InTransaction()) {
         return false;
     }
-    if (connection->db.Exec("COMMIT") != SQLITE_OK) {
+    const int rc = connection->db.Exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        diskFailed = IsDiskFailure(rc);
         connection->db.Exec("ROLLBACK");
         return false;
     }
     return true;
+}
+
+bool CItemStore::CancelBatch() {
+    if (!connection || !connection->db.InTransaction()) {
+        return false;
+    }
+    return connection->db.Exec("ROLLBACK") == SQLITE_OK;
 }
 
 bool FeedStoreExists(const std::u16string& name) {

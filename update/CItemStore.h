@@ -86,11 +86,19 @@ public:
     // much faster for many records, and other connections see all or none.
     bool BeginBatch();
     bool EndBatch();
+    // Drops the writes made since BeginBatch; false when no batch was open
+    // (the database may have dropped it itself after a failed write).
+    bool CancelBatch();
+    // True when the last WriteRecord, or the commit of EndBatch, failed
+    // because the volume's file could not be written (a full disk, an I/O
+    // error): the writes that follow would fail the same way.
+    bool DiskFailed() const { return diskFailed; }
 
 private:
     struct CConnection;
     std::unique_ptr<CConnection> connection;
     uint32_t databaseId = 0;
+    bool diskFailed = false;
 };
 
 // Used by the catalogue: whether a feed's database exists, making one for a

@@ -151,6 +151,10 @@ int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, const std::
 // one that stands last in the feed is the one kept. All of a feed's items go
 // in one transaction; a record that cannot be written is reported after what
 // was written before it has been committed, so the pause holds no lock.
+// A write that fails because the volume cannot be written (a full disk)
+// ends the feed instead: every later write would fail the same way, so the
+// feed's transaction is rolled back, 40240 is reported once and 0 returned.
+// What was stored before, read marks included, stays as it was.
 int CChannel::StoreItems() {
     CStoreProp sort = ItemSortOrder();
     if (!OpenOrCreate(itemStore, storeName, sort) || !itemStore.BeginBatch()) {
@@ -167,17 +171,24 @@ int CChannel::StoreItems() {
         item.readState = kUnRead;
         BuildRecord(item, record);
         if (itemStore.WriteRecord(record) == 0) {
+            if (itemStore.DiskFailed()) {
+                itemStore.CancelBatch();
+                itemStore.Close();
+                Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
+                return 0;
+            }
             itemStore.EndBatch();
             Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
             itemStore.BeginBatch();
         }
     }
     bool committed = itemStore.EndBatch();
+    const bool diskFailed = !committed && itemStore.DiskFailed();
     itemStore.Close();
     if (!committed) {
         Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
     }
-    return 1;
+    return diskFailed ? 0 : 1;
 }
 
 int CChannel::GetItemCount(const std::u16string& name) {

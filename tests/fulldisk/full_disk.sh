@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# A full disk loses nothing and leaves the program running with a clear
+# status. The data folder lives on a 4 MB tmpfs mounted in a private mount
+# namespace (unshare -m as root, else unshare -rm); a feed server runs on
+# 127.0.0.1 (feed_server.py).
+#
+# 1. Core: fulldisk_core seeds a catalogue, settings and 120 items (12 read),
+#    then with the disk filled to the last byte checks that the feed list and
+#    settings saves are refused and leave the old files whole, that a feed's
+#    new items are rolled back (40240), that an offline page leaves no file,
+#    and that all of it works again once space is freed. With the disk all
+#    but 96 KB full, "vantrel-cli update" fails with the disk status (not the
+#    network one) and every item and read mark is kept.
+# 2. Window: the program runs with its data folder on the tmpfs; the disk is
+#    filled; an update (F1), the back key that leaves full screen (a settings
+#    save) and "move down" (a catalogue save) all show the disk status and
+#    the program stays up. Space is freed, later saves succeed, the program
+#    exits and starts again: catalogue, settings and items as before.
+#
+# Usage: full_disk.sh FULLDISK_CORE VANTREL_CLI FEED_SERVER_PY [VANTREL]
+# Without a way to mount a tmpfs the test fails; every wait is bounded.
+set -euo pipefail
+
+core=$1
+cli=$2
+feed_server=$3
+vantrel=${4:-}
+
+fail() {
+    echo "full disk: FAIL: $*" >&2
+    exit 1
+}
+step() { echo "full disk: $*"; }
+
+if [ -z "${VANTREL_FULLDISK_NS:-}" ]; then
+    export VANTREL_FULLDISK_NS=1
+    if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+        exec unshare -m --propagation private bash "$0" "$@"
+    fi
+    if unshare -rm true 2>/dev/null; then
+        exec unshare -rm --propagation private bash "$0" "$@"
+    fi
+    fail "no private mount namespace (unshare -m as root, or unshare -rm) to mount a small tmpfs in"
+fi
+
+started=$SECONDS
+work=$(mktemp -d /tmp/vantrel-fulldisk.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    umount "$work/disk" 2>/dev/null || true
+    if [ -z "${FULLDISK_KEEP:-}" ]; then rm -rf "$work"; else echo "full disk: kept $work"; fi
+}
+trap cleanup EXIT
+
+wait_for() {
+    local limit=$1
+    shift
+    local i
+    for ((i = 0; i < limit * 5; i++)); do
+        if "$@"; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+mkdir -p "$work/disk" "$work/www" "$work/home"
+mount -t tmpfs -o size=4m,mode=0755 tmpfs "$work/disk" ||
+    fail "cannot mount a 4 MB tmpfs on $work/disk"
+data="$work/disk/vantrel"
+mkdir -p "$data"
+disk_text="保存失败：磁盘空间不足或无法写入"
+network_text="更新失败，请检查网络"
+
+python3 "$feed_server" "$work/www" 1 >"$work/http.log" 2>&1 &
+pids+=($!)
+port_of_server() { grep -o '^port [0-9]*' "$work/http.log" | head -n1 | cut -d' ' -f2; }
+server_up() { test -n "$(port_of_server)"; }
+wait_for 20 server_up || fail "the feed server did not start"
+url="http://127.0.0.1:$(port_of_server)"
+
+# ============ 1. core
+"$core" seed "$data" "$work/www" "$url" || fail "seeding the data folder"
+"$core" full "$data" "$url" | tee "$work/core.log" || fail "the core checks (see above)"
+core_refused=$(grep -o 'full: [0-9]* writes refused' "$work/core.log" | grep -o '[0-9]*')
+
+"$cli" --data-dir "$data" items 1.xml >"$work/items-before.json" || fail "vantrel-cli items"
+"$core" fill "$data" 98304
+set +e
+"$cli" --data-dir "$data" update --feed "Full Disk News" >"$work/update.json" 2>"$work/update.err"
+code=$?
+set -e
+rm -f "$work/disk/filler"
+[ "$code" = 1 ] || fail "vantrel-cli update on a full disk exited $code: $(cat "$work/update.err")"
+grep -qx "$disk_text" "$work/update.err" || fail "no disk status from the update: $(cat "$work/update.err")"
+! grep -q "$network_text" "$work/update.err" || fail "a full disk reported as a network failure"
+grep -q '"ok":false' "$work/update.json" || fail "the update reported success: $(cat "$work/update.json")"
+"$cli" --data-dir "$data" items 1.xml >"$work/items-after.json" || fail "vantrel-cli items"
+cmp -s "$work/items-before.json" "$work/items-after.json" || fail "the items changed"
+items=$(grep -o '"readState"' "$work/items-after.json" | wc -l)
+read_marks=$(grep -o '"readState":"Readed"' "$work/items-after.json" | wc -l)
+[ -z "$(find "$data" -name '*.temp' -o -name '*.saving.*')" ] || fail "temporary files left"
+step "core: $core_refused writes refused, update failed with the disk status, $items items and $read_marks read marks kept"
+
+if [ -z "$vantrel" ]; then
+    step "window half not built (a core-only build)"
+    echo "full disk: $((core_refused + 1)) writes refused with status, 0 files damaged, $items items kept ($((SECONDS - started)) s)"
+    exit 0
+fi
+
+# ============ 2. the window program
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
+done
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+pids+=($!)
+display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+export HOME="$work/home" XDG_DATA_HOME="$work/disk" XDG_RUNTIME_DIR="$work/run" VANTREL_TEST_EVENTS=1
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+run=0
+vantrel_pid=
+start_program() {
+    run=$((run + 1))
+    "$vantrel" >"$work/events$run.log" 2>"$work/stderr$run.log" &
+    vantrel_pid=$!
+    pids+=("$vantrel_pid")
+    wait_for 60 grep -qx first-frame "$work/events$run.log" ||
+        fail "start $run: no first frame; stderr: $(tail -n 20 "$work/stderr$run.log")"
+    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) ||
+        fail "start $run: the main window is not on the display"
+}
+stop_program() {
+    wait_for 20 bash -c "! kill -0 $vantrel_pid 2>/dev/null" || fail "start $run: the program did not exit"
+    wait "$vantrel_pid" || fail "start $run: exit code $?"
+}
+press() {
+    local key
+    for key in "$@"; do
+        timeout 10 xdotool key "$key" || fail "xdotool key $key"
+        sleep 0.25
+    done
+}
+focus() { timeout 10 xdotool windowfocus --sync "$main_window" || fail "cannot focus the main window"; }
+visible_windows() { xdotool search --onlyvisible --classname vantrel 2>/dev/null | wc -l; }
+open_menu() {
+    focus
+    local before
+    before=$(visible_windows)
+    press F2
+    more_windows() { test "$(visible_windows)" -gt "$before"; }
+    wait_for 10 more_windows || fail "the menu did not open"
+    sleep 0.3
+}
+disk_statuses() { grep -cx "status $disk_text" "$work/events$run.log" || true; }
+statuses_reach() { test "$(disk_statuses)" -ge "$1"; }
+alive() { kill -0 "$vantrel_pid" 2>/dev/null || fail "the program is gone: $(tail -n 20 "$work/stderr$run.log")"; }
+snapshot() {
+    { md5sum "$data/feedlist.lst" "$data/config.conf" | cut -d' ' -f1; cat "$1"; } >"$2"
+}
+
+"$cli" --data-dir "$data" items 1.xml >"$work/window-items-before.json"
+snapshot "$work/window-items-before.json" "$work/before.txt"
+start_program
+"$core" fill "$data" 0 >/dev/null
+
+# Update (F1 on the selected category): the feed cannot be written.
+focus
+press F1
+wait_for 30 statuses_reach 1 || fail "no disk status after the update: $(grep ^status "$work/events$run.log")"
+wait_for 30 grep -qx "status 更新完毕" "$work/events$run.log" || fail "the update did not end"
+! grep -q "status $network_text" "$work/events$run.log" || fail "a full disk reported as a network failure"
+alive
+# The back key leaves full screen and saves the settings.
+focus
+press Escape
+wait_for 10 statuses_reach 2 || fail "no disk status after the settings save"
+alive
+# Menu -> 操作 -> 向下移动 (third from the end of the sub-menu): the catalogue save.
+open_menu
+press Down Down Down Down Right
+sleep 0.3
+press Up Up Up Return
+wait_for 10 statuses_reach 3 || fail "no disk status after the catalogue save"
+alive
+window_refused=$(disk_statuses)
+[ -z "$(find "$data" -name '*.temp' -o -name '*.saving.*')" ] || fail "temporary files left"
+"$cli" --data-dir "$data" items 1.xml >"$work/window-items-full.json"
+snapshot "$work/window-items-full.json" "$work/full.txt"
+cmp -s "$work/before.txt" "$work/full.txt" || fail "files changed on the full disk"
+
+# Space again: the saves that follow succeed. The tree's Up selects the
+# category "其他" (now first); moving it down is the order saved before.
+rm -f "$work/disk/filler"
+focus
+press Up
+open_menu
+press Down Down Down Down Right
+sleep 0.3
+press Up Up Up Return
+# Menu -> 全屏显示 (fourth from the end): full screen again, as saved before.
+open_menu
+press Up Up Up Up Return
+sleep 1
+alive
+[ "$(disk_statuses)" = "$window_refused" ] || fail "a save failed after space was freed"
+# Menu -> 退出 (the last entry), then a new start and exit.
+open_menu
+press Up Return
+stop_program
+start_program
+open_menu
+press Up Return
+stop_program
+"$cli" --data-dir "$data" items 1.xml >"$work/window-items-after.json"
+snapshot "$work/window-items-after.json" "$work/after.txt"
+cmp -s "$work/before.txt" "$work/after.txt" ||
+    fail "catalogue, settings or items differ after the restart: $(diff "$work/before.txt" "$work/after.txt" | head -n 5)"
+window_items=$(grep -o '"readState"' "$work/window-items-after.json" | wc -l)
+step "window: $window_refused saves refused with the disk status, the program stayed up, $window_items items kept over a restart"
+
+echo "full disk: $((core_refused + 1 + window_refused)) writes refused with status, 0 files damaged, $window_items items kept, $read_marks read marks kept ($((SECONDS - started)) s)"
