@@ -93,10 +93,13 @@ TEST_F(DownloadToFileTest, FailureKeepsTheOldTargetAndLeavesNoTemporaryFile) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::string reason;
-        EXPECT_EQ(Download(row.url, true, {.errorText = &reason}), 0);
+        bool localWrite = true;
+        EXPECT_EQ(Download(row.url, true, {.errorText = &reason, .localWriteFailed = &localWrite}),
+                  0);
         EXPECT_EQ(ReadFileBytes(target), "OLD");
         EXPECT_TRUE(Leftovers().empty());
         EXPECT_FALSE(reason.empty());
+        EXPECT_FALSE(localWrite);  // the network's fault, not this disk's
     }
 }
 
@@ -153,8 +156,12 @@ TEST_F(DownloadToFileTest, GatewayIsUsedOnlyWhenAsked) {
 TEST_F(DownloadToFileTest, TemporaryFileThatCannotBeMadeFails) {
     server.Serve("/feed.xml", "<rss/>");
     auto missingFolder = Utf8ToUtf16((folder.Path() / "no-such-folder" / "t.xml").string());
-    EXPECT_EQ(DownloadToFile(false, server.Url16("/feed.xml"), missingFolder, true, u""), 0);
+    bool localWrite = false;
+    EXPECT_EQ(DownloadToFile(false, server.Url16("/feed.xml"), missingFolder, true, u"",
+                             {.localWriteFailed = &localWrite}),
+              0);
     EXPECT_EQ(server.RequestCount("/feed.xml"), 0);
+    EXPECT_TRUE(localWrite);
 }
 
 TEST_F(DownloadToFileTest, ChunkThatCannotBeWrittenFails) {
@@ -166,11 +173,13 @@ TEST_F(DownloadToFileTest, ChunkThatCannotBeWrittenFails) {
     rlimit small = old;
     small.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &small);
-    int result = Download(server.Url("/big"));
+    bool localWrite = false;
+    int result = Download(server.Url("/big"), true, {.localWriteFailed = &localWrite});
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result, 0);
+    EXPECT_TRUE(localWrite);
     EXPECT_EQ(ReadFileBytes(target), "OLD");
     EXPECT_TRUE(Leftovers().empty());
 }
