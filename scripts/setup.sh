@@ -15,7 +15,7 @@ packages=(
   libcpp-httplib-dev libpugixml-dev
   clang clang-format libclang-rt-14-dev
   fonts-wqy-microhei
-  xvfb xauth x11-utils xdotool python3
+  xvfb xauth x11-utils x11-apps xdotool python3
   desktop-file-utils appstream
 )
 
