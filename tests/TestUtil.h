@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Host.h"
+
 namespace vantrel::test {
 
 // A fresh folder under the system's temporary folder, removed with the
@@ -17,6 +19,16 @@ public:
 
 private:
     std::filesystem::path path;
+};
+
+// A host whose reports go nowhere: no message boxes, no sound, no pauses.
+// For programs that count the reports some other way (a status log).
+class CSilentHost : public CHost {
+public:
+    void ShowMessage(int, int) override {}
+    void ShowMessageText(const std::u16string&, int) override {}
+    void PlayFailureSound() override {}
+    void Pause(int) override {}
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path);

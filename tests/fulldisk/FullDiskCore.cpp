@@ -34,6 +34,7 @@
 #include "resources/Strings.h"
 #include "shell/CSettings.h"
 #include "shell/Messages.h"
+#include "tests/TestUtil.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 #include "update/ItemVolume.h"
@@ -55,15 +56,6 @@ void Check(bool ok, const std::string& what) {
     std::fflush(stdout);
     failures += ok ? 0 : 1;
 }
-
-// No pauses, no sounds: the reports are counted, not watched.
-class CQuietHost : public CHost {
-public:
-    void ShowMessage(int, int) override {}
-    void ShowMessageText(const std::u16string&, int) override {}
-    void PlayFailureSound() override {}
-    void Pause(int) override {}
-};
 
 class CStatusLog : public CNotifyWindow {
 public:
@@ -202,7 +194,7 @@ int Seed(const fs::path& data, const fs::path& www, const std::string& url) {
 }
 
 int Full(const fs::path& data, const std::string& url) {
-    CQuietHost host;
+    test::CSilentHost host;
     SetHost(&host);
     // Mounted while there is room, as the program mounts it at start-up.
     if (!MountVolume(AppFolder() + u"/" + kVolumeFileName)) {

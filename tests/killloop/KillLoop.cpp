@@ -64,14 +64,6 @@ constexpr int kGenerationsInFeed = 4;
 constexpr int kMaxGenerationsPerRun = 2000;
 constexpr char16_t kStoreName[] = u"1.xml";
 
-class CQuietHost : public CHost {
-public:
-    void ShowMessage(int, int) override {}
-    void ShowMessageText(const std::u16string&, int) override {}
-    void PlayFailureSound() override {}
-    void Pause(int) override {}
-};
-
 // One line to the parent, written at once (no buffer: what the parent reads
 // after the kill is exactly what was confirmed before it).
 void Say(const std::string& line) {
@@ -559,7 +551,7 @@ int main(int argc, char** argv) {
     using namespace vantrel::test;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 5 && (args[0] == "child" || args[0] == "check")) {
-        CQuietHost host;
+        CSilentHost host;
         SetHost(&host);
         SetTransferLimits({5000, 10000});
         const int generation = std::stoi(args[3]);
