@@ -192,10 +192,13 @@ open_menu() {
     sleep 0.15
 }
 
-# The work of a round, in order; $1 names the one after whose key the kill
-# is armed, $2 its delay in milliseconds.
+# The work of a round, in order. The kill is armed after the key of the step
+# named kill_target, to come kill_delay_ms later; update_by_menu picks how the
+# update starts. All three are drawn before the round, so that a seed replays
+# the same rounds.
 kill_target=
 kill_delay_ms=0
+update_by_menu=0
 arm() {
     if [ "$1" = "$kill_target" ]; then
         (
@@ -221,11 +224,11 @@ round_work() {
     press Up Up Up Return || return 1
     arm move
     # The update: F1 on the moved category, or 全部更新 (the second entry).
-    if ((RANDOM % 2)); then
-        press F1 || return 1
-    else
+    if ((update_by_menu)); then
         open_menu || return 1
         press Down Down Return || return 1
+    else
+        press F1 || return 1
     fi
     arm update
     # 全屏显示 (fourth from the end).
@@ -235,9 +238,8 @@ round_work() {
 }
 
 # --- checks of the data folder, with the program not running
-cli_catalogue() { "$cli" --data-dir "$folder" catalogue; }
 check_catalogue() {
-    cli_catalogue >"$work/catalogue.json" 2>"$work/catalogue.err" ||
+    "$cli" --data-dir "$folder" catalogue >"$work/catalogue.json" 2>"$work/catalogue.err" ||
         fail "$1: vantrel-cli catalogue: $(cat "$work/catalogue.err")"
     "$python" - "$work/catalogue.json" "${urls[@]}" <<'PY' || fail "$1: the feed list lost feeds: $(cat "$work/catalogue.json")"
 import json, sys
@@ -348,6 +350,7 @@ for ((round = 1; round <= rounds; round++)); do
     else
         kill_delay_ms=$((RANDOM % 400))
     fi
+    update_by_menu=$((RANDOM % 2))
     killer=
     start_program
     ((round > 1)) && restarts=$((restarts + 1))
