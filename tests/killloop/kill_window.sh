@@ -1,0 +1,385 @@
+#!/usr/bin/env bash
+# The kill loop against the window program: the real program, driven with
+# keys on a virtual display (Xvfb, xdotool), is killed with SIGKILL at a
+# random moment of its work, round after round, and each next start must
+# find everything that was there before the round.
+#
+# The data folder starts empty; a first start writes the default files and is
+# quit; its feed list is then replaced by three feeds, all on a feed server
+# on 127.0.0.1 (feed_server.py; the third through its slow path, so that an
+# update lasts long enough to be killed in). A clean start updates them once.
+# Then each round serves a new generation of the feeds (new items, the old
+# ones gone from the feeds but kept in the stores), starts the program, and
+# runs in order: open a feed's list and mark its first item read, move the
+# first category down (a feed list save), update (F1 on the category or the
+# menu's 全部更新), and toggle 全屏显示 (a settings save). One of these is
+# picked at random, and the program is killed a random time after its key.
+#
+# After every kill:
+#   - the program had not ended before the kill (exit status of SIGKILL);
+#   - vantrel-cli catalogue loads the feed list and it holds the three feeds;
+#   - config.conf is one line of 8 numeric fields;
+#   - every item vantrel-cli items listed before the round is still there,
+#     and every read mark with it;
+#   - no file was moved aside as damaged, and at most one temporary file of
+#     a killed save or download is left for each file;
+#   - the next start shows its first frame (the dead instance's lock is taken
+#     over).
+#
+# Usage: kill_window.sh VANTREL VANTREL_CLI FEED_SERVER_PY
+# The seed is printed; VANTREL_KILL_SEED=N replays a run, VANTREL_KILL_ROUNDS
+# changes the number of rounds (10), KILL_KEEP=1 keeps the work folder.
+# Every wait is bounded; a missing Xvfb, xdotool or python3 is a failure.
+set -euo pipefail
+
+vantrel=$1
+cli=$2
+feed_server=$3
+rounds=${VANTREL_KILL_ROUNDS:-10}
+seed=${VANTREL_KILL_SEED:-$(((RANDOM << 15) | RANDOM))}
+RANDOM=$seed
+
+fail() {
+    echo "kill loop: window: FAIL: $* (seed $seed)" >&2
+    exit 1
+}
+step() { echo "kill loop: window: $*"; }
+
+for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
+done
+# The system's interpreter where there is one: it starts in a fraction of the
+# time of a version manager's wrapper, and the checks run it many times.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+
+started=$SECONDS
+work=$(mktemp -d /tmp/vantrel-killwin.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [ -z "${KILL_KEEP:-}" ]; then rm -rf "$work"; else echo "kill loop: window: kept $work"; fi
+}
+trap cleanup EXIT
+
+wait_for() {
+    local limit=$1
+    shift
+    local i
+    for ((i = 0; i < limit * 5; i++)); do
+        if "$@"; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# --- the virtual display and the feed server
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+pids+=($!)
+display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display"
+
+mkdir -p "$work/www"
+"$python" "$feed_server" "$work/www" 1.5 >"$work/http.log" 2>&1 &
+pids+=($!)
+port_of_server() { grep -o '^port [0-9]*' "$work/http.log" 2>/dev/null | head -n1 | cut -d' ' -f2; }
+server_up() { test -n "$(port_of_server)"; }
+wait_for 20 server_up || fail "the feed server did not start"
+port=$(port_of_server)
+urls=("http://127.0.0.1:$port/f1.xml" "http://127.0.0.1:$port/f2.xml"
+    "http://127.0.0.1:$port/slow/f3.xml")
+stores=(701.xml 702.xml 703.xml)
+
+# Generation g of feed f lists 6 items of each of the generations g-2 .. g,
+# newest first, with descriptions long enough to make storing them take time.
+# Each file is replaced whole, so the server never serves half of one.
+serve_generation() {
+    "$python" - "$work/www" "$port" "$1" <<'PY'
+import os, sys, time
+folder, port, g = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for f in (1, 2, 3):
+    items = []
+    for gen in range(g, max(1, g - 2) - 1, -1):
+        for k in range(5, -1, -1):
+            name = f"{f}.{gen}.{k}"
+            date = time.strftime("%a, %d %b %Y %H:%M:%S GMT",
+                                 time.gmtime(1704067200 + gen * 600 + f * 60 + k))
+            items.append(f"<item><title>条目 {name}</title>"
+                         f"<link>http://127.0.0.1:{port}/item/{f}/{gen}/{k}</link>"
+                         f"<description>内容 {name} {'文字' * 1500}</description>"
+                         f"<pubDate>{date}</pubDate></item>")
+    xml = ('<?xml version="1.0" encoding="utf-8"?><rss version="2.0"><channel>'
+           f"<title>Feed {f} gen {g}</title>{''.join(items)}</channel></rss>")
+    path = os.path.join(folder, f"f{f}.xml")
+    with open(path + ".part", "w", encoding="utf-8") as out:
+        out.write(xml)
+    os.replace(path + ".part", path)
+PY
+}
+
+# --- an empty data folder
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" VANTREL_TEST_EVENTS=1
+mkdir -p "$HOME" "$XDG_DATA_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+folder="$XDG_DATA_HOME/vantrel"
+
+run=0
+vantrel_pid=
+wrapper_pid=
+# The program runs under a subshell that records its exit status (and keeps
+# the shell's notes of killed jobs off the output).
+start_program() {
+    run=$((run + 1))
+    {
+        set +e
+        "$vantrel" >"$work/events$run.log" 2>"$work/stderr$run.log" &
+        echo $! >"$work/pid$run"
+        wait $!
+        echo $? >"$work/exit$run"
+    } 2>/dev/null &
+    wrapper_pid=$!
+    pids+=("$wrapper_pid")
+    wait_for 10 test -s "$work/pid$run" || fail "start $run: the program did not start"
+    vantrel_pid=$(cat "$work/pid$run")
+    pids+=("$vantrel_pid")
+    wait_for 60 grep -qx first-frame "$work/events$run.log" ||
+        fail "start $run: no first frame; stderr: $(tail -n 20 "$work/stderr$run.log")"
+    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) ||
+        fail "start $run: the main window is not on the display"
+}
+alive() { kill -0 "$vantrel_pid" 2>/dev/null; }
+# Waits for the program's end and puts its exit status in code.
+wait_exit() {
+    wait "$wrapper_pid" || true
+    code=$(cat "$work/exit$run")
+}
+# Quits from the menu (退出, the last entry) and waits for exit code 0.
+quit_program() {
+    open_menu || fail "start $run: the menu did not open"
+    press Up Return || fail "start $run: the program ended while quitting"
+    wait_for 20 bash -c "! kill -0 $vantrel_pid 2>/dev/null" || fail "start $run: the program did not exit"
+    wait_exit
+    [ "$code" = 0 ] || fail "start $run: exit code $code"
+}
+
+# Key steps of a round fail (status 1) once the program is gone, so that the
+# round stops there; while it lives, a key that cannot be sent is a failure.
+press() {
+    local key
+    for key in "$@"; do
+        alive || return 1
+        timeout 10 xdotool key "$key" || fail "xdotool key $key"
+        sleep 0.1
+    done
+}
+visible_windows() { xdotool search --onlyvisible --classname vantrel 2>/dev/null | wc -l; }
+open_menu() {
+    alive || return 1
+    timeout 10 xdotool windowfocus --sync "$main_window" 2>/dev/null || { alive || return 1; fail "cannot focus the main window"; }
+    local before
+    before=$(visible_windows)
+    press F2 || return 1
+    local i
+    for ((i = 0; i < 200; i++)); do
+        alive || return 1
+        [ "$(visible_windows)" -gt "$before" ] && break
+        sleep 0.05
+    done
+    ((i < 200)) || fail "start $run: the menu did not open"
+    sleep 0.15
+}
+
+# The work of a round, in order. The kill is armed after the key of the step
+# named kill_target, to come kill_delay_ms later; update_by_menu picks how the
+# update starts. All three are drawn before the round, so that a seed replays
+# the same rounds.
+kill_target=
+kill_delay_ms=0
+update_by_menu=0
+arm() {
+    if [ "$1" = "$kill_target" ]; then
+        (
+            sleep "$(printf '%d.%03d' $((kill_delay_ms / 1000)) $((kill_delay_ms % 1000)))"
+            kill -KILL "$vantrel_pid" 2>/dev/null
+        ) &
+        killer=$!
+    fi
+}
+round_work() {
+    # The first category is selected at start: its first feed's list, and
+    # 标记为已读 (the fourth entry of the list's menu) on its first item.
+    press Right Right Return || return 1
+    sleep 0.3
+    open_menu || return 1
+    press Down Down Down Down Return || return 1
+    arm mark
+    press Escape Left || return 1
+    # 操作 (the fourth entry) -> 向下移动 (third from the end).
+    open_menu || return 1
+    press Down Down Down Down Right || return 1
+    sleep 0.3
+    press Up Up Up Return || return 1
+    arm move
+    # The update: F1 on the moved category, or 全部更新 (the second entry).
+    if ((update_by_menu)); then
+        open_menu || return 1
+        press Down Down Return || return 1
+    else
+        press F1 || return 1
+    fi
+    arm update
+    # 全屏显示 (fourth from the end).
+    open_menu || return 1
+    press Up Up Up Up Return || return 1
+    arm fullscreen
+}
+
+# --- checks of the data folder, with the program not running
+check_catalogue() {
+    "$cli" --data-dir "$folder" catalogue >"$work/catalogue.json" 2>"$work/catalogue.err" ||
+        fail "$1: vantrel-cli catalogue: $(cat "$work/catalogue.err")"
+    "$python" - "$work/catalogue.json" "${urls[@]}" <<'PY' || fail "$1: the feed list lost feeds: $(cat "$work/catalogue.json")"
+import json, sys
+cat = json.load(open(sys.argv[1]))
+urls = sorted(f["url"] for c in cat["categories"] for f in c["feeds"])
+sys.exit(0 if urls == sorted(sys.argv[2:]) else 1)
+PY
+}
+check_settings() {
+    head -n1 "$folder/config.conf" 2>/dev/null | grep -Eqx '(-?[0-9]+,){8}' ||
+        fail "$1: config.conf does not load: $(head -c 100 "$folder/config.conf" 2>&1)"
+}
+# The items of every store into folder $1 (an empty list for a store not
+# made yet).
+list_items() {
+    mkdir -p "$1"
+    local store
+    for store in "${stores[@]}"; do
+        "$cli" --data-dir "$folder" items "$store" >"$1/$store" 2>"$work/items.err" ||
+            echo '{"count":0,"items":[]}' >"$1/$store"
+    done
+}
+# Every item of $1 is in $2, read where it was read; prints the number of
+# items of $2 and of those read.
+compare_items() {
+    "$python" - "$1" "$2" "${stores[@]}" <<'PY'
+import json, os, sys
+before, after, stores = sys.argv[1], sys.argv[2], sys.argv[3:]
+lost, kept, read = [], 0, 0
+for store in stores:
+    old = json.load(open(os.path.join(before, store)))["items"]
+    new = json.load(open(os.path.join(after, store)))["items"]
+    marks = {}
+    for item in new:
+        marks[item["link"]] = marks.get(item["link"], False) or item["readState"] == "Readed"
+    for item in old:
+        if item["link"] not in marks:
+            lost.append(f"{store}: {item['title']} is gone")
+        elif item["readState"] == "Readed" and not marks[item["link"]]:
+            lost.append(f"{store}: {item['title']} lost its read mark")
+    kept += len(new)
+    read += sum(item["readState"] == "Readed" for item in new)
+if lost:
+    print("; ".join(lost[:5]), f"({len(lost)} in all)")
+    sys.exit(1)
+print(kept, read)
+PY
+}
+# No file set aside as damaged; at most one leftover of a killed save
+# ("NAME.saving.PID") or download ("NAME.XXXXXX.temp") for each file.
+check_leftovers() {
+    local damaged
+    damaged=$(find "$folder" -name '*.damaged-*')
+    [ -z "$damaged" ] || fail "$1: files were set aside as damaged: $damaged"
+    find "$folder" \( -name '*.saving.*' -o -name '*.temp' \) >"$work/leftovers"
+    local piled
+    piled=$(sed -E -e 's/\.saving\.[0-9]+$//' -e 's/\.[^./]{6}\.temp$//' "$work/leftovers" | sort | uniq -d)
+    [ -z "$piled" ] || fail "$1: temporary files pile up: $(cat "$work/leftovers")"
+    leftovers=$(wc -l <"$work/leftovers")
+}
+
+# ============ the first start writes the default files; then three local feeds
+start_program
+quit_program
+test -f "$folder/feedlist.lst" -a -f "$folder/config.conf" || fail "the first start wrote no default files"
+# The feed list in its own format: UTF-16LE with a byte-order mark, CRLF
+# lines; "[" a category, then for each feed "A" its address, "B" its store
+# and "E" its title.
+{
+    printf '[本地新闻\r\n'
+    printf 'A%s\r\nB%s\r\nE%s\r\n' "${urls[0]}" "${stores[0]}" '本地一' "${urls[1]}" "${stores[1]}" '本地二'
+    printf '[本地科技\r\n'
+    printf 'A%s\r\nB%s\r\nE%s\r\n' "${urls[2]}" "${stores[2]}" '本地三'
+} | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$folder/feedlist.lst"
+check_catalogue "the local feed list"
+
+# A clean start updates the three feeds once, so that every store exists.
+serve_generation 1
+start_program
+open_menu || fail "the menu did not open"
+press Down Down Return || fail "the program ended"
+# Each feed ends with 更新完毕; the slow one, 本地三, is the last.
+updated() { grep -x -A1 'status 正在更新:本地三' "$work/events$run.log" | grep -qx 'status 更新完毕'; }
+wait_for 60 updated || fail "the first update did not end: $(grep ^status "$work/events$run.log" | tail -n 5)"
+quit_program
+list_items "$work/items0"
+first_count=$(compare_items "$work/items0" "$work/items0") || fail "the stores do not read"
+first_count=${first_count% *}
+[ "$first_count" -eq 18 ] || fail "the first update stored $first_count items, not 18"
+grep -q '"GET /slow/f3.xml' "$work/http.log" || fail "the slow feed was not fetched"
+step "seed $seed; three local feeds, $first_count items"
+
+# ============ the rounds
+targets=(mark move update fullscreen)
+kills=0
+restarts=0
+kept=0
+read_kept=0
+max_leftovers=0
+for ((round = 1; round <= rounds; round++)); do
+    serve_generation $((round + 1))
+    list_items "$work/before"
+    kill_target=${targets[RANDOM % 4]}
+    # A save follows its key within a few milliseconds; an update lasts
+    # from its key until the slow feed has come (1.5 s) and is stored.
+    if [ "$kill_target" = update ]; then
+        kill_delay_ms=$((RANDOM % 2500))
+    else
+        kill_delay_ms=$((RANDOM % 400))
+    fi
+    update_by_menu=$((RANDOM % 2))
+    killer=
+    start_program
+    ((round > 1)) && restarts=$((restarts + 1))
+    round_work || true
+    [ -n "$killer" ] || fail "round $round: the program ended before the kill was armed: $(tail -n 20 "$work/stderr$run.log")"
+    wait "$killer" || true
+    wait_exit
+    [ "$code" = 137 ] || fail "round $round: the program ended by itself (exit $code) before the kill: $(tail -n 20 "$work/stderr$run.log")"
+    kills=$((kills + 1))
+
+    label="round $round (kill $kill_delay_ms ms after $kill_target)"
+    check_catalogue "$label"
+    check_settings "$label"
+    list_items "$work/after"
+    counts=$(compare_items "$work/before" "$work/after") || fail "$label: items lost: $counts"
+    kept=${counts% *}
+    read_kept=${counts#* }
+    check_leftovers "$label"
+    ((leftovers > max_leftovers)) && max_leftovers=$leftovers
+    step "$label: $kept items ($read_kept read), $leftovers temporary files"
+    rm -rf "$work/before" "$work/after"
+done
+
+# ============ a last start after the last kill, quit cleanly
+start_program
+restarts=$((restarts + 1))
+quit_program
+check_catalogue "after the last start"
+check_settings "after the last start"
+
+echo "kill loop: window: $kills kills, $restarts restarts ok, 0 lost, $kept items kept" \
+    "($read_kept read), at most $max_leftovers temporary files ($((SECONDS - started)) s, seed $seed)"
