@@ -63,24 +63,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until the command succeeds, at most $1 seconds.
-wait_for() {
-    local limit=$1
-    shift
-    local tries=$((limit * 5))
-    for ((i = 0; i < tries; i++)); do
-        if "$@"; then return 0; fi
-        sleep 0.2
-    done
-    return 1
-}
+# shellcheck source-path=SCRIPTDIR source=session.sh
+source "$(dirname "$0")/session.sh"
 
 # --- the virtual display
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-pids+=($!)
-display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
+start_display
 step "display $DISPLAY"
 
 # --- the feed server
@@ -88,21 +75,14 @@ mkdir -p "$work/www"
 cp "$feeds/rss10.xml" "$feeds/gb2312.xml" "$feeds/rss20-cdata.xml" "$work/www/"
 # What a site may answer in place of its feed: a page that is not XML.
 printf '<html><body><p>Service unavailable<br></body></html>\n' >"$work/www/busy.html"
-python3 "$(dirname "$0")/feed_server.py" "$work/www" 15 >"$work/http.log" 2>&1 &
-pids+=($!)
-port_of_server() { grep -o '^port [0-9]*' "$work/http.log" 2>/dev/null | head -n1 | cut -d' ' -f2; }
-server_up() { test -n "$(port_of_server)"; }
-wait_for 20 server_up || fail "the feed server did not start"
-port=$(port_of_server)
+start_feed_server "$work/www" 15
 feed_url="http://127.0.0.1:$port/rss10.xml"
 gb_url="http://127.0.0.1:$port/gb2312.xml"
 rss20_url="http://127.0.0.1:$port/rss20-cdata.xml"
 step "feed server on 127.0.0.1:$port"
 
 # --- an empty data folder for a new user
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_DATA_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+use_folders data
 # An OPML file of the user's own, one folder down from the file chooser's
 # start (the home folder).
 mkdir "$HOME/feeds"
@@ -116,58 +96,7 @@ cat >"$HOME/feeds/e2e.opml" <<OPML
   </body>
 </opml>
 OPML
-export VANTREL_TEST_EVENTS=1
-unset QT_QPA_PLATFORM
 folder="$XDG_DATA_HOME/vantrel"
-
-vantrel_pid=
-run=0
-start_program() {
-    run=$((run + 1))
-    "$vantrel" >"$work/events$run.log" 2>"$work/stderr$run.log" &
-    vantrel_pid=$!
-    pids+=("$vantrel_pid")
-    wait_for 60 grep -qx first-frame "$work/events$run.log" ||
-        fail "start $run: no first frame; stderr: $(tail -n 20 "$work/stderr$run.log")"
-    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) ||
-        fail "start $run: the main window is not on the display"
-    step "start $run: window $main_window is up"
-}
-
-stop_program() {
-    local i
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$vantrel_pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$vantrel_pid" 2>/dev/null && fail "start $run: the program did not exit"
-    wait "$vantrel_pid" || fail "start $run: exit code $?"
-    step "start $run: exited with 0"
-}
-
-visible_windows() { xdotool search --onlyvisible --classname vantrel 2>/dev/null | wc -l; }
-
-# Sends keys to whatever holds the keyboard, one at a time.
-press() {
-    local key
-    for key in "$@"; do
-        timeout 10 xdotool key "$key" || fail "xdotool key $key"
-        sleep 0.25
-    done
-}
-
-focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
-
-# Opens the right soft key's menu of the main window and waits until it shows.
-open_menu() {
-    focus "$main_window"
-    local before
-    before=$(visible_windows)
-    press F2
-    more_windows() { test "$(visible_windows)" -gt "$before"; }
-    wait_for 10 more_windows || fail "the menu did not open"
-    sleep 0.3
-}
 
 # Waits for the dialog titled $1 and gives it the keyboard.
 dialog_window() {
@@ -190,8 +119,8 @@ feeds_under() { feedlist | awk -v c="[$1" '/^\[/ { inside = ($0 == c); next } in
 
 items_of() { "$cli" --data-dir "$folder" items "$1" 2>/dev/null; }
 # Field $2 of every item of store $1, one a line, newest first.
-item_field() { items_of "$1" | python3 -c 'import json,sys; [print(i[sys.argv[1]]) for i in json.load(sys.stdin)["items"]]' "$2" 2>/dev/null; }
-count_of() { items_of "$1" | python3 -c 'import json,sys; print(json.load(sys.stdin)["count"])' 2>/dev/null || echo 0; }
+item_field() { items_of "$1" | "$python" -c 'import json,sys; [print(i[sys.argv[1]]) for i in json.load(sys.stdin)["items"]]' "$2" 2>/dev/null; }
+count_of() { items_of "$1" | "$python" -c 'import json,sys; print(json.load(sys.stdin)["count"])' 2>/dev/null || echo 0; }
 count_is() { test "$(count_of "$1")" -eq "$2"; }
 
 status_count() { grep -cxF "status $1" "$work/events$run.log" || true; }
@@ -406,9 +335,9 @@ add_feed() {
 failed_picture() {
     timeout 10 xwd -id "$main_window" -silent -out "$work/window.xwd" || fail "xwd could not dump the window"
     local grey red
-    grey=$(python3 "$(dirname "$0")/screen_colour.py" "$work/window.xwd" 0 0 44 2000 150 150 150 0) ||
+    grey=$("$python" "$(dirname "$0")/screen_colour.py" "$work/window.xwd" 0 0 44 2000 150 150 150 0) ||
         fail "screen_colour.py could not read the window's dump"
-    red=$(python3 "$(dirname "$0")/screen_colour.py" "$work/window.xwd" 0 0 44 2000 210 40 40 60) ||
+    red=$("$python" "$(dirname "$0")/screen_colour.py" "$work/window.xwd" 0 0 44 2000 210 40 40 60) ||
         fail "screen_colour.py could not read the window's dump"
     echo "$(cut -d' ' -f2 <<<"$grey") $(cut -d' ' -f2 <<<"$red")"
 }
@@ -419,7 +348,7 @@ failed_picture_shown() {
     [ "${counts% *}" -ge 20 ] && [ "${counts#* }" -ge 6 ]
 }
 
-dead_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+dead_port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 add_feed "http://127.0.0.1:$dead_port/feed.xml" 'Dead'
 sleep 0.5
 [ "$(failed_picture)" = '0 0' ] ||

@@ -54,16 +54,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {
-    local limit=$1
-    shift
-    local i
-    for ((i = 0; i < limit * 5; i++)); do
-        if "$@"; then return 0; fi
-        sleep 0.2
-    done
-    return 1
-}
+# shellcheck source-path=SCRIPTDIR source=../e2e/session.sh
+source "$(dirname "$feed_server")/session.sh"
 
 mkdir -p "$work/disk" "$work/www" "$work/home"
 mount -t tmpfs -o size=4m,mode=0755 tmpfs "$work/disk" ||
@@ -73,12 +65,8 @@ mkdir -p "$data"
 disk_text="保存失败：磁盘空间不足或无法写入"
 network_text="更新失败，请检查网络"
 
-python3 "$feed_server" "$work/www" 1 >"$work/http.log" 2>&1 &
-pids+=($!)
-port_of_server() { grep -o '^port [0-9]*' "$work/http.log" | head -n1 | cut -d' ' -f2; }
-server_up() { test -n "$(port_of_server)"; }
-wait_for 20 server_up || fail "the feed server did not start"
-url="http://127.0.0.1:$(port_of_server)"
+start_feed_server "$work/www" 1
+url="http://127.0.0.1:$port"
 
 # ============ 1. core
 "$core" seed "$data" "$work/www" "$url" || fail "seeding the data folder"
@@ -113,49 +101,9 @@ fi
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-pids+=($!)
-display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-export HOME="$work/home" XDG_DATA_HOME="$work/disk" XDG_RUNTIME_DIR="$work/run" VANTREL_TEST_EVENTS=1
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+start_display
+use_folders disk
 
-run=0
-vantrel_pid=
-start_program() {
-    run=$((run + 1))
-    "$vantrel" >"$work/events$run.log" 2>"$work/stderr$run.log" &
-    vantrel_pid=$!
-    pids+=("$vantrel_pid")
-    wait_for 60 grep -qx first-frame "$work/events$run.log" ||
-        fail "start $run: no first frame; stderr: $(tail -n 20 "$work/stderr$run.log")"
-    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) ||
-        fail "start $run: the main window is not on the display"
-}
-stop_program() {
-    wait_for 20 bash -c "! kill -0 $vantrel_pid 2>/dev/null" || fail "start $run: the program did not exit"
-    wait "$vantrel_pid" || fail "start $run: exit code $?"
-}
-press() {
-    local key
-    for key in "$@"; do
-        timeout 10 xdotool key "$key" || fail "xdotool key $key"
-        sleep 0.25
-    done
-}
-focus() { timeout 10 xdotool windowfocus --sync "$main_window" || fail "cannot focus the main window"; }
-visible_windows() { xdotool search --onlyvisible --classname vantrel 2>/dev/null | wc -l; }
-open_menu() {
-    focus
-    local before
-    before=$(visible_windows)
-    press F2
-    more_windows() { test "$(visible_windows)" -gt "$before"; }
-    wait_for 10 more_windows || fail "the menu did not open"
-    sleep 0.3
-}
 disk_statuses() { grep -cx "status $disk_text" "$work/events$run.log" || true; }
 statuses_reach() { test "$(disk_statuses)" -ge "$1"; }
 alive() { kill -0 "$vantrel_pid" 2>/dev/null || fail "the program is gone: $(tail -n 20 "$work/stderr$run.log")"; }

@@ -48,11 +48,6 @@ step() { echo "kill loop: window: $*"; }
 for tool in Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
 done
-# The system's interpreter where there is one: it starts in a fraction of the
-# time of a version manager's wrapper, and the checks run it many times.
-python=python3
-[ -x /usr/bin/python3 ] && python=/usr/bin/python3
-
 started=$SECONDS
 work=$(mktemp -d /tmp/vantrel-killwin.XXXXXX)
 pids=()
@@ -63,31 +58,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wait_for() {
-    local limit=$1
-    shift
-    local i
-    for ((i = 0; i < limit * 5; i++)); do
-        if "$@"; then return 0; fi
-        sleep 0.2
-    done
-    return 1
-}
+# shellcheck source-path=SCRIPTDIR source=../e2e/session.sh
+source "$(dirname "$feed_server")/session.sh"
 
 # --- the virtual display and the feed server
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
-pids+=($!)
-display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-
+start_display
 mkdir -p "$work/www"
-"$python" "$feed_server" "$work/www" 1.5 >"$work/http.log" 2>&1 &
-pids+=($!)
-port_of_server() { grep -o '^port [0-9]*' "$work/http.log" 2>/dev/null | head -n1 | cut -d' ' -f2; }
-server_up() { test -n "$(port_of_server)"; }
-wait_for 20 server_up || fail "the feed server did not start"
-port=$(port_of_server)
+start_feed_server "$work/www" 1.5
 urls=("http://127.0.0.1:$port/f1.xml" "http://127.0.0.1:$port/f2.xml"
     "http://127.0.0.1:$port/slow/f3.xml")
 stores=(701.xml 702.xml 703.xml)
@@ -120,14 +97,9 @@ PY
 }
 
 # --- an empty data folder
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" VANTREL_TEST_EVENTS=1
-mkdir -p "$HOME" "$XDG_DATA_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+use_folders data
 folder="$XDG_DATA_HOME/vantrel"
 
-run=0
-vantrel_pid=
 wrapper_pid=
 # The program runs under a subshell that records its exit status (and keeps
 # the shell's notes of killed jobs off the output).
@@ -145,10 +117,7 @@ start_program() {
     wait_for 10 test -s "$work/pid$run" || fail "start $run: the program did not start"
     vantrel_pid=$(cat "$work/pid$run")
     pids+=("$vantrel_pid")
-    wait_for 60 grep -qx first-frame "$work/events$run.log" ||
-        fail "start $run: no first frame; stderr: $(tail -n 20 "$work/stderr$run.log")"
-    main_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vantrel$' | head -n1) ||
-        fail "start $run: the main window is not on the display"
+    wait_for_main_window
 }
 alive() { kill -0 "$vantrel_pid" 2>/dev/null; }
 # Waits for the program's end and puts its exit status in code.
@@ -175,7 +144,6 @@ press() {
         sleep 0.1
     done
 }
-visible_windows() { xdotool search --onlyvisible --classname vantrel 2>/dev/null | wc -l; }
 open_menu() {
     alive || return 1
     timeout 10 xdotool windowfocus --sync "$main_window" 2>/dev/null || { alive || return 1; fail "cannot focus the main window"; }
