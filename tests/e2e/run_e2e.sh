@@ -121,6 +121,13 @@ items_of() { "$cli" --data-dir "$folder" items "$1" 2>/dev/null; }
 # Field $2 of every item of store $1, one a line, newest first.
 item_field() { items_of "$1" | "$python" -c 'import json,sys; [print(i[sys.argv[1]]) for i in json.load(sys.stdin)["items"]]' "$2" 2>/dev/null; }
 count_of() { items_of "$1" | "$python" -c 'import json,sys; print(json.load(sys.stdin)["count"])' 2>/dev/null || echo 0; }
+# The titles of store $1, newest first, must read $2 ("a|b|"); $3 names the feed.
+expect_titles() {
+    local titles
+    titles=$(item_field "$1" title | tr '\n' '|')
+    [ "$titles" = "$2" ] || fail "the $3 items read wrong: $titles"
+    step "$3 feed updated: $titles"
+}
 count_is() { test "$(count_of "$1")" -eq "$2"; }
 
 status_count() { grep -cxF "status $1" "$work/events$run.log" || true; }
@@ -203,10 +210,7 @@ gb_store=$(store_of "$gb_url")
 step "GB2312 feed added with its decoded title, store $gb_store"
 
 "$cli" --data-dir "$folder" catalogue >"$work/catalogue1.json" || fail "vantrel-cli catalogue"
-# F2 menu -> 退出 (the last entry)
-open_menu
-press Up Return
-stop_program
+quit_program
 
 start_program
 "$cli" --data-dir "$folder" catalogue >"$work/catalogue2.json" || fail "vantrel-cli catalogue"
@@ -271,14 +275,10 @@ sleep 0.5
 focus "$main_window"
 press Down
 update_selected '新浪新闻中心'
-gb_titles=$(item_field "$gb_store" title | tr '\n' '|')
-[ "$gb_titles" = '北京今日天气晴朗|上海举办展览会|' ] || fail "the GB2312 items read wrong: $gb_titles"
-step "GB2312 feed updated: $gb_titles"
+expect_titles "$gb_store" '北京今日天气晴朗|上海举办展览会|' 'GB2312'
 
 # Quit from the menu and start again.
-open_menu
-press Up Return
-stop_program
+quit_program
 start_program
 [ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "the read marks changed across a restart: $(read_marks)"
 settings_are '0,0,0,0,1,1,4,0,' || fail "the settings changed across a restart: $(settings_line)"
@@ -436,9 +436,7 @@ step "imported from a file: Tech Daily, store $rss20_store"
 focus "$main_window"
 press End
 update_selected 'Tech Daily'
-rss20_titles=$(item_field "$rss20_store" title | tr '\n' '|')
-[ "$rss20_titles" = '新手机发布 & 评测|A <CDATA> title|' ] || fail "the RSS 2.0 items read wrong: $rss20_titles"
-step "RSS 2.0 feed updated: $rss20_titles"
+expect_titles "$rss20_store" '新手机发布 & 评测|A <CDATA> title|' 'RSS 2.0'
 
 # 剪切 (third entry of 操作), then to E2E News: Left to the feed's category,
 # Up to the last feed of the category above, Left to that category; there
@@ -494,9 +492,7 @@ snapshot() {
     done
 }
 snapshot before
-open_menu
-press Up Return
-stop_program
+quit_program
 start_program
 snapshot after
 for file in catalogue settings items."$store" items."$gb_store" items."$rss20_store" items.Favourite; do
@@ -505,7 +501,5 @@ done
 [ "$(read_marks)" = "Readed UnRead UnRead" ] || fail "the read marks changed: $(read_marks)"
 step "catalogue, settings, items and read marks are as they were left"
 
-open_menu
-press Up Return
-stop_program
+quit_program
 step "PASS"

@@ -105,3 +105,10 @@ open_menu() {
     wait_for 10 more_windows || fail "the menu did not open"
     sleep 0.3
 }
+
+# Quits from the menu (退出, its last entry) and waits for exit code 0.
+quit_program() {
+    open_menu
+    press Up Return
+    stop_program
+}

@@ -156,14 +156,10 @@ press Up Up Up Up Return
 sleep 1
 alive
 [ "$(disk_statuses)" = "$window_refused" ] || fail "a save failed after space was freed"
-# Menu -> 退出 (the last entry), then a new start and exit.
-open_menu
-press Up Return
-stop_program
+# Quit, start again and quit: both starts end with exit code 0.
+quit_program
 start_program
-open_menu
-press Up Return
-stop_program
+quit_program
 "$cli" --data-dir "$data" items 1.xml >"$work/window-items-after.json"
 snapshot "$work/window-items-after.json" "$work/after.txt"
 cmp -s "$work/before.txt" "$work/after.txt" ||
