@@ -144,17 +144,22 @@ update_selected() {
     wait_for 60 more_done "$before" || fail "the update of $1 did not end"
 }
 
-# Adds a feed under the selected category with the address $1 and the title
-# fetched from the server ("获取新闻标题"); OK is refused while the fetch runs
-# or while the title is empty.
-add_feed_fetched() {
+# Opens the feed dialog from the selected category and types the address $1:
+# 增加 (third entry) -> 添加Feed (first entry, enabled on a category).
+open_feed_dialog() {
     open_menu
-    # 增加 (third entry) -> 添加Feed (first entry, enabled on a category)
     press Down Down Down Right
     sleep 0.3
     press Return
     dialog_window 'RSS属性' >/dev/null
     timeout 20 xdotool type --delay 30 "$1"
+}
+
+# Adds a feed under the selected category with the address $1 and the title
+# fetched from the server ("获取新闻标题"); OK is refused while the fetch runs
+# or while the title is empty.
+add_feed_fetched() {
+    open_feed_dialog "$1"
     press Tab Tab space
     local closed=no tries
     for ((tries = 0; tries < 30; tries++)); do
@@ -315,12 +320,7 @@ sleep 0.5
 add_feed() {
     focus "$main_window"
     press Left # from the feed to its category
-    open_menu
-    press Down Down Down Right
-    sleep 0.3
-    press Return
-    dialog_window 'RSS属性' >/dev/null
-    timeout 20 xdotool type --delay 30 "$1"
+    open_feed_dialog "$1"
     press Tab
     timeout 10 xdotool type --delay 60 "$2"
     press F1
