@@ -94,6 +94,11 @@ int Run() {
                     &frame, &vantrel::CMainFrame::StatusShown, [](const QString& text) {
                         ReportTestEvent(("status " + text.simplified()).toUtf8().constData());
                     });
+                // The first line of a shown item page: its title.
+                QObject::connect(&frame, &vantrel::CMainFrame::PageShown, [](const QString& text) {
+                    const QString title = text.section(QLatin1Char('\n'), 0, 0).simplified();
+                    ReportTestEvent(("page " + title).toUtf8().constData());
+                });
             }
             ShowMainWindow(frame);
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,

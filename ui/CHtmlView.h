@@ -22,6 +22,11 @@ public:
     virtual void SetZoomLevel(int level) = 0;       // 0 smallest .. 4 largest
     virtual void Navigate(const QString& url) = 0;
     virtual void Stop() = 0;  // stops any loading
+
+signals:
+    // The page handed over with EndOfSource has been laid out; text is what
+    // it shows, as plain text. Sent only while something listens.
+    void PageShown(const QString& text);
 };
 
 }  // namespace vantrel

@@ -161,6 +161,7 @@ void CMainFrame::EnsurePageView() {
     pageView->SetScripting(scriptsAtStart);
     pageView->SetClearType(settings.clearType);
     pageView->SetZoomLevel(settings.fontSize);
+    connect(pageView, &CHtmlView::PageShown, this, &CMainFrame::PageShown);
 }
 
 bool CMainFrame::OpenDataConnection() {

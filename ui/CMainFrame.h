@@ -119,6 +119,8 @@ signals:
     // Each text the status line shows, as it is shown (user-interface
     // thread); the process's test hook reports it.
     void StatusShown(const QString& text);
+    // The text of each item page as the page viewer shows it.
+    void PageShown(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -243,6 +245,20 @@ void CWebPageView::EnsureView() {
     setFocusProxy(view);
     view->setZoomFactor(ZoomFactorForLevel(zoomLevel));
     ApplyShrinkToFit();
+    connect(view, &QWebEngineView::loadFinished, this, &CWebPageView::ReportPageShown);
+}
+
+void CWebPageView::ReportPageShown(bool ok) {
+    if (!ok || view->url() != pageUrl ||
+        !isSignalConnected(QMetaMethod::fromSignal(&CHtmlView::PageShown))) {
+        return;
+    }
+    QPointer<CWebPageView> self(this);
+    view->page()->toPlainText([self](const QString& text) {
+        if (self) {
+            emit self->PageShown(text);
+        }
+    });
 }
 
 // The view goes on showing its page until EndOfSource replaces it, so that

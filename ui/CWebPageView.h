@@ -71,6 +71,7 @@ private:
     void EnsureView();
     void Show(const QString& html);
     void ApplyShrinkToFit();
+    void ReportPageShown(bool ok);
 
     QWebEngineProfile* profile = nullptr;
     QWebEngineView* view = nullptr;

@@ -243,6 +243,11 @@ press Return
 sleep 0.5
 press Return
 wait_for 15 marks_are "Readed UnRead UnRead" || fail "opening the first item did not mark it read: $(read_marks)"
+# The page viewer shows the composed page: its first line is the item's title.
+first_title=$(item_field "$store" title | head -n1)
+wait_for 30 grep -qxF "page $first_title" "$work/events$run.log" ||
+    fail "the item page did not show \"$first_title\": $(grep '^page' "$work/events$run.log")"
+step "the item page shows \"$first_title\""
 sleep 1
 # The page's menu: 字体大小 (fourth entry) -> 最大 (first entry).
 open_menu
