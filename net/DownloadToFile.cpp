@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 
 #include "net/CDataConnection.h"
 #include "platform/HttpGet.h"
@@ -33,7 +35,8 @@ std::u16string& Gateway() {
 
 // Suffix of the temporary file; mkostemps fills in the six X.
 constexpr char kTempSuffix[] = ".XXXXXX.temp";
-constexpr int kTempSuffixFixed = 5;  // ".temp" after the X
+constexpr int kTempSuffixFixed = 5;    // ".temp" after the X
+constexpr size_t kTempUniquePart = 6;  // the X
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -150,6 +153,22 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
         return Fail(options, reason, localWrite);
     }
     return 1;
+}
+
+void RemoveDownloadLeftovers(const std::u16string& target) {
+    const std::filesystem::path path = ToPath(target);
+    const std::string prefix = path.filename().string() + ".";
+    const std::string_view suffix(kTempSuffix + 1 + kTempUniquePart);
+    std::error_code ec;
+    std::filesystem::directory_iterator it(path.parent_path(), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + kTempUniquePart + suffix.size() &&
+            name.starts_with(prefix) && name.ends_with(suffix)) {
+            std::error_code removeError;
+            std::filesystem::remove(it->path(), removeError);
+        }
+    }
 }
 
 }  // namespace vantrel

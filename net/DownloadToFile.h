@@ -64,4 +64,11 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
                    bool overwrite, const std::u16string& gateway,
                    const CDownloadOptions& options = {});
 
+// Removes the temporary files that downloads to target left when their
+// process was killed in the middle of a transfer; each such kill would
+// otherwise leave one more for good. Only for a target that has one download
+// at a time (a scratch file of its own), since a transfer still running to
+// the same target would lose its temporary file.
+void RemoveDownloadLeftovers(const std::u16string& target);
+
 }  // namespace vantrel

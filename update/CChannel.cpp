@@ -34,28 +34,6 @@ void ReadField(CXmlDoc& doc, std::u16string_view name, std::u16string& field) {
     doc.SetCursor(doc.CurrentParent(), doc.CurrentElement(), 0);
 }
 
-// Removes the temporary files that downloads to target left when their
-// process was killed in the middle of a transfer ("<target>.XXXXXX.temp", as
-// DownloadToFile names them); each such kill would otherwise leave one more
-// for good. A scratch file has one download at a time (each caller that may
-// run alongside another uses a file of its own), so none of them belongs to
-// a transfer still running.
-void RemoveDownloadLeftovers(const std::filesystem::path& target) {
-    const std::string prefix = target.filename().string() + ".";
-    constexpr std::string_view suffix = ".temp";
-    constexpr size_t uniquePart = 6;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(target.parent_path(), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + uniquePart + suffix.size() && name.starts_with(prefix) &&
-            name.ends_with(suffix)) {
-            std::error_code removeError;
-            std::filesystem::remove(it->path(), removeError);
-        }
-    }
-}
-
 }  // namespace
 
 std::u16string UpdateScratchFile() {
@@ -126,7 +104,7 @@ bool CChannel::Refresh(const std::u16string& url, const std::u16string& newStore
     std::u16string target = scratchFile.empty() ? UpdateScratchFile() : scratchFile;
     std::error_code ec;
     std::filesystem::create_directories(ToPath(target).parent_path(), ec);
-    RemoveDownloadLeftovers(ToPath(target));
+    RemoveDownloadLeftovers(target);
 
     CDownloadOptions options;
     options.stopFlag = stopFlag;
