@@ -11,13 +11,8 @@ cd "$(dirname "$0")/.."
 runs="${RUNS:-7}"
 
 if [ -z "${VANTREL_BENCH_INSIDE_X:-}" ]; then
-  build="${VANTREL_BENCH_BUILD:-}"
-  if [ -z "$build" ]; then
-    build="$PWD/build-bench"
-    [ -f "$build/build.ninja" ] ||
-      cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCHMARKS=ON >/dev/null
-    cmake --build "$build" -j2 --target vantrel vantrel_bench_minimal_window >/dev/null
-  fi
+  source benchmarks/build.sh
+  bench_build vantrel vantrel_bench_minimal_window
   export VANTREL_BENCH_BUILD="$build" VANTREL_BENCH_INSIDE_X=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash "$0" "$@"
 fi

@@ -4,11 +4,6 @@
 # builds the benchmark in build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${VANTREL_BENCH_BUILD:-}"
-if [ -z "$build" ]; then
-  build="$PWD/build-bench"
-  [ -f "$build/build.ninja" ] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCHMARKS=ON >/dev/null
-  cmake --build "$build" -j2 --target vantrel_bench_store >/dev/null
-fi
+source benchmarks/build.sh
+bench_build vantrel_bench_store
 "$build/benchmarks/vantrel_bench_store"

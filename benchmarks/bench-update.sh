@@ -7,13 +7,8 @@
 # build-bench). Installs newsboat with apt-get when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${VANTREL_BENCH_BUILD:-}"
-if [ -z "$build" ]; then
-  build="$PWD/build-bench"
-  [ -f "$build/build.ninja" ] ||
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCHMARKS=ON >/dev/null
-  cmake --build "$build" -j2 --target vantrel-cli >/dev/null
-fi
+source benchmarks/build.sh
+bench_build vantrel-cli
 cli="$build/vantrel-cli"
 feeds=200
 items=50
