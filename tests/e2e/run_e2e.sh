@@ -123,9 +123,9 @@ item_field() { items_of "$1" | "$python" -c 'import json,sys; [print(i[sys.argv[
 count_of() { items_of "$1" | "$python" -c 'import json,sys; print(json.load(sys.stdin)["count"])' 2>/dev/null || echo 0; }
 # The titles of store $1, newest first, must read $2 ("a|b|"); $3 names the feed.
 expect_titles() {
-    local titles
-    titles=$(item_field "$1" title | tr '\n' '|')
-    [ "$titles" = "$2" ] || fail "the $3 items read wrong: $titles"
+    titles=
+    titles_are() { titles=$(item_field "$1" title | tr '\n' '|') && [ "$titles" = "$2" ]; }
+    wait_for 10 titles_are "$1" "$2" || fail "the $3 items read wrong: $titles"
     step "$3 feed updated: $titles"
 }
 count_is() { test "$(count_of "$1")" -eq "$2"; }
@@ -244,7 +244,10 @@ sleep 0.5
 press Return
 wait_for 15 marks_are "Readed UnRead UnRead" || fail "opening the first item did not mark it read: $(read_marks)"
 # The page viewer shows the composed page: its first line is the item's title.
-first_title=$(item_field "$store" title | head -n1)
+# (The tool may find the store busy for a moment while the program writes.)
+first_title=
+first_title_read() { first_title=$(item_field "$store" title | sed -n 1p) && [ -n "$first_title" ]; }
+wait_for 10 first_title_read || fail "the items of $store cannot be listed: $(items_of "$store")"
 wait_for 30 grep -qxF "page $first_title" "$work/events$run.log" ||
     fail "the item page did not show \"$first_title\": $(grep '^page' "$work/events$run.log")"
 step "the item page shows \"$first_title\""
@@ -271,7 +274,9 @@ wait_for 15 marks_are "Readed UnRead UnRead" || fail "mark as unread did not rea
 step "read marks: $(read_marks)"
 
 # The same item goes to the favourites (second entry), a copy that starts unread.
-second_title=$(item_field "$store" title | sed -n 2p)
+second_title=
+second_title_read() { second_title=$(item_field "$store" title | sed -n 2p) && [ -n "$second_title" ]; }
+wait_for 10 second_title_read || fail "the items of $store cannot be listed: $(items_of "$store")"
 open_menu
 press Down Down Return
 favourite_there() { test "$(item_field Favourite title)" = "$second_title"; }
