@@ -1,5 +1,6 @@
 // Parser benchmark: generates RSS documents of about 1, 20 and 200 MB
-// (escaped-HTML and CDATA descriptions, a quarter of the items in Chinese)
+// (escaped-HTML and CDATA descriptions, a quarter of the items in Chinese),
+// and Atom documents of the same sizes holding the same news,
 // and measures, in one run and on the same bytes: a memcpy of the buffer
 // (the floor), pugixml's load_buffer, libxml2's xmlReadMemory, CXmlDoc's
 // parse of the ready UTF-16 text (SetText) and CXmlDoc's LoadFromFile
@@ -166,6 +167,64 @@ bool GenerateRss(const std::filesystem::path& path, uint64_t targetBytes) {
     return std::fclose(f) == 0;
 }
 
+// The same news as an Atom feed: an entry per item with the same texts, the
+// escaped-HTML descriptions as content of type html and the CDATA ones as
+// xhtml content, dates in RFC 3339.
+void AppendEntry(std::string& out, CRandom& random, uint32_t id) {
+    std::string item;
+    AppendItem(item, random, id);
+    auto between = [&](const char* open, const char* close) {
+        const size_t from = item.find(open);
+        const size_t to = item.find(close, from);
+        return from == std::string::npos || to == std::string::npos
+                   ? std::string()
+                   : item.substr(from + std::strlen(open), to - from - std::strlen(open));
+    };
+    std::string description = between("<description>", "</description>");
+    const bool cdata = description.rfind("<![CDATA[", 0) == 0;
+    out += "  <entry>\n    <title>" + between("<title>", "</title>") + "</title>\n";
+    out += "    <link rel=\"alternate\" type=\"text/html\" href=\"" + between("<link>", "</link>") +
+           "\"/>\n";
+    out += "    <id>tag:news.example.com,2024:" + std::to_string(id) + "</id>\n";
+    char date[64];
+    std::snprintf(date, sizeof date, "%u-%02u-%02uT%02u:%02u:%02u+08:00", 2020 + id % 5,
+                  1 + id % 12, 1 + id % 28, id % 24, id % 60, (id * 7) % 60);
+    out += std::string("    <published>") + date + "</published>\n    <updated>" + date +
+           "</updated>\n";
+    if (cdata) {
+        description = description.substr(9, description.size() - 12);
+        out += "    <content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">" +
+               description + "</div></content>\n";
+    } else {
+        out += "    <content type=\"html\">" + description + "</content>\n";
+    }
+    out += "    <category term=\"" + between("<category>", "</category>") + "\"/>\n  </entry>\n";
+}
+
+bool GenerateAtom(const std::filesystem::path& path, uint64_t targetBytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    CRandom random;
+    std::string buffer =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+        "  <title>新闻 Example News</title>\n  <link href=\"https://news.example.com/\"/>\n"
+        "  <id>tag:news.example.com,2024:feed</id>\n  <updated>2024-01-01T00:00:00Z</updated>\n";
+    uint64_t written = 0;
+    for (uint32_t id = 1; written + buffer.size() < targetBytes; ++id) {
+        AppendEntry(buffer, random, id);
+        if (buffer.size() > (1 << 20)) {
+            written += std::fwrite(buffer.data(), 1, buffer.size(), f);
+            buffer.clear();
+        }
+    }
+    buffer += "</feed>\n";
+    written += std::fwrite(buffer.data(), 1, buffer.size(), f);
+    return std::fclose(f) == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Measuring
 
@@ -263,6 +322,7 @@ struct Row {
 };
 
 struct SizeResult {
+    std::string format;  // "rss" or "atom"
     int megabytes;
     uint64_t bytes;
     double pugixml;
@@ -278,11 +338,13 @@ void Fail(const std::string& what) {
 
 // Runs every contender once per round and keeps each one's best time, so
 // that a busy machine slows all of them alike and the ratios hold.
-SizeResult MeasureSize(const std::filesystem::path& dir, int megabytes) {
-    const std::filesystem::path file = dir / ("rss-" + std::to_string(megabytes) + "mb-v1.xml");
+SizeResult MeasureSize(const std::filesystem::path& dir, const std::string& format, int megabytes) {
+    const std::filesystem::path file =
+        dir / (format + "-" + std::to_string(megabytes) + "mb-v1.xml");
     const uint64_t target = uint64_t(megabytes) << 20;
     if (!std::filesystem::exists(file) || std::filesystem::file_size(file) < target) {
-        if (!GenerateRss(file, target)) {
+        const bool made = format == "atom" ? GenerateAtom(file, target) : GenerateRss(file, target);
+        if (!made) {
             Fail("cannot write " + file.string());
         }
     }
@@ -296,7 +358,7 @@ SizeResult MeasureSize(const std::filesystem::path& dir, int megabytes) {
     auto keep = [&](int row, double seconds) {
         rows[row].seconds = std::min(rows[row].seconds, seconds);
     };
-    SizeResult result{megabytes, 0, 0, 0, 0, 0};
+    SizeResult result{format, megabytes, 0, 0, 0, 0, 0};
     uint32_t elements = 0;
     {
         const std::string bytes = ReadAll(file);
@@ -360,8 +422,8 @@ SizeResult MeasureSize(const std::filesystem::path& dir, int megabytes) {
     rows[kLibxml2].peak = MeasurePeak("libxml2", file);
     const int runs = rounds;
 
-    std::printf("\n%d MB document: %.1f MB, %u elements, best of %d rounds\n", megabytes,
-                result.bytes / 1e6, elements, runs);
+    std::printf("\n%d MB %s document: %.1f MB, %u elements, best of %d rounds\n", megabytes,
+                format == "atom" ? "Atom" : "RSS", result.bytes / 1e6, elements, runs);
     std::printf("  %-40s %10s %10s %12s %16s\n", "", "ms", "MB/s", "vs pugixml",
                 "peak MB (x file)");
     for (const Row& row : rows) {
@@ -406,7 +468,9 @@ int main(int argc, char** argv) {
         if (comma == std::string::npos) {
             comma = sizes.size();
         }
-        results.push_back(MeasureSize(dir, std::atoi(sizes.substr(start, comma - start).c_str())));
+        const int megabytes = std::atoi(sizes.substr(start, comma - start).c_str());
+        results.push_back(MeasureSize(dir, "rss", megabytes));
+        results.push_back(MeasureSize(dir, "atom", megabytes));
         start = comma + 1;
     }
 
@@ -419,19 +483,23 @@ int main(int argc, char** argv) {
         std::printf("target %s: %.2f%s (goal %s %.2f%s) %s\n", name.c_str(), measured, unit,
                     atLeast ? ">=" : "<=", goal, unit, ok ? "PASS" : "FAIL");
     };
+    // RSS documents keep their target names; Atom ones carry the format.
+    auto name = [](const SizeResult& r, const char* what) {
+        return (r.format == "rss" ? std::string() : r.format + "-") + what + "-" +
+               std::to_string(r.megabytes) + "mb";
+    };
     for (const SizeResult& r : results) {
         if (r.megabytes <= 20) {
-            target("parse-" + std::to_string(r.megabytes) + "mb-throughput-vs-pugixml",
-                   r.pugixml / r.parse, "x", true, 1.0);
+            target(name(r, "parse") + "-throughput-vs-pugixml", r.pugixml / r.parse, "x", true,
+                   1.0);
         }
     }
     for (const SizeResult& r : results) {
-        target("load-" + std::to_string(r.megabytes) + "mb-time-vs-pugixml", r.load / r.pugixml,
-               "x", false, 2.0);
+        target(name(r, "load") + "-time-vs-pugixml", r.load / r.pugixml, "x", false, 2.0);
     }
     for (const SizeResult& r : results) {
-        target("load-" + std::to_string(r.megabytes) + "mb-peak-memory-vs-file",
-               double(r.loadPeak) / r.bytes, "x", false, 2.5);
+        target(name(r, "load") + "-peak-memory-vs-file", double(r.loadPeak) / r.bytes, "x", false,
+               2.5);
     }
     return pass ? 0 : 1;
 }

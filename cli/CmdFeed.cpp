@@ -25,7 +25,12 @@ public:
 
 void PrintChannel(const CChannel& channel) {
     CJsonWriter json;
-    json.BeginObject().Key("ok").Bool(true).Key("title").String(channel.title);
+    json.BeginObject().Key("ok").Bool(true).Key("format").Utf8String(
+        FeedFormatName(channel.format));
+    if (channel.damaged) {
+        json.Key("damage").String(channel.damage);
+    }
+    json.Key("title").String(channel.title);
     json.Key("items").BeginArray();
     for (const CNewsItem& item : channel.items) {
         json.BeginObject()
@@ -47,15 +52,19 @@ void PrintChannel(const CChannel& channel) {
 
 }  // namespace
 
-// feed FILE|URL [--gateway HOST:PORT]: maps a feed exactly as an update does.
-// A URL is downloaded first, to a scratch file of the tool's own (through
-// the given gateway when there is one).
+// feed FILE|URL [--gateway HOST:PORT] [--base URL]: maps a feed exactly as an
+// update does. A URL is downloaded first, to a scratch file of the tool's own
+// (through the given gateway when there is one); a file's relative addresses
+// resolve against --base, the address it stands for.
 int CmdFeed(const Args& args) {
     std::string source;
     std::string gateway;
+    std::string base;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--gateway" && i + 1 < args.size()) {
             gateway = args[++i];
+        } else if (args[i] == "--base" && i + 1 < args.size()) {
+            base = args[++i];
         } else if (source.empty() && args[i].rfind("--", 0) != 0) {
             source = args[i];
         } else {
@@ -64,7 +73,7 @@ int CmdFeed(const Args& args) {
         }
     }
     if (source.empty()) {
-        PrintError("usage: feed FILE|URL [--gateway HOST:PORT]");
+        PrintError("usage: feed FILE|URL [--gateway HOST:PORT] [--base URL]");
         return EXIT_USAGE;
     }
 
@@ -88,6 +97,7 @@ int CmdFeed(const Args& args) {
             PrintError("cannot read " + source);
             return EXIT_USAGE;
         }
+        channel.SetSource({Utf8ToUtf16(base), {}});
         ok = channel.LoadFeedFile(path);
     }
     if (!ok) {
@@ -101,8 +111,11 @@ int CmdFeed(const Args& args) {
             .Key("status")
             .String(capture.status)
             .Key("error")
-            .String(channel.errorText)
-            .EndObject();
+            .String(channel.errorText);
+        if (!channel.notAFeedReason.empty()) {
+            json.Key("notAFeed").Utf8String(channel.notAFeedReason);
+        }
+        json.EndObject();
         PrintJson(json.Text());
         return EXIT_FAILED;
     }

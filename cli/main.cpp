@@ -32,7 +32,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"catalogue", CmdCatalogue, "catalogue"},
     {"xml", CmdXml, "xml FILE"},
-    {"feed", CmdFeed, "feed FILE|URL [--gateway HOST:PORT]"},
+    {"feed", CmdFeed, "feed FILE|URL [--gateway HOST:PORT] [--base URL]"},
     {"pubdate", CmdPubDate, "pubdate TEXT"},
     {"items", CmdItems, "items STORE"},
     {"update", CmdUpdate, "update [--all | --category NAME | --feed TITLE]"},

@@ -1336,24 +1336,77 @@ static uint64_t ReadThrough(std::FILE* f, CTextDecoder& decoder, bool stopOnInva
     return total;
 }
 
-bool CXmlDoc::LoadFromFile(const std::u16string& path) {
+namespace {
+
+// The name iconv knows for a legacy encoding: GB2312 and GBK are read as
+// their superset GB18030.
+std::string LegacyEncodingName(std::string encoding) {
+    if (EqualsNoCase(encoding, "gb2312") || EqualsNoCase(encoding, "gbk")) {
+        return "GB18030";
+    }
+    return encoding;
+}
+
+// The charset named by an HTTP answer, when it is a name iconv may know.
+std::string CharsetName(std::string_view hint) {
+    while (!hint.empty() && (hint.front() == ' ' || hint.front() == '"')) {
+        hint.remove_prefix(1);
+    }
+    while (!hint.empty() && (hint.back() == ' ' || hint.back() == '"')) {
+        hint.remove_suffix(1);
+    }
+    if (hint.empty() || hint.size() > 64) {
+        return {};
+    }
+    for (char c : hint) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == ':';
+        if (!ok) {
+            return {};
+        }
+    }
+    return std::string(hint);
+}
+
+// An open file with its size; null when it cannot be read as a file.
+std::unique_ptr<std::FILE, FileCloser> OpenForReading(const std::u16string& path, uint64_t& size) {
     const std::filesystem::path filePath = ToPath(path);
     std::error_code error;
     if (std::filesystem::is_directory(filePath, error)) {
-        return false;  // opens, but cannot be read as a file
+        return nullptr;  // opens, but cannot be read as a file
     }
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filePath.c_str(), "rb"));
     if (!file) {
-        return false;
+        return nullptr;
     }
     std::FILE* f = file.get();
     std::setvbuf(f, nullptr, _IONBF, 0);  // chunks go straight into the read buffer
-    uint64_t size = 0;
+    size = 0;
     if (std::fseek(f, 0, SEEK_END) == 0) {
         const long end = std::ftell(f);
         size = end > 0 ? static_cast<uint64_t>(end) : 0;
     }
     std::rewind(f);
+    return file;
+}
+
+// The first bytes of the file, where an XML declaration stands.
+std::string ReadHead(std::FILE* f) {
+    char head[1024];
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::rewind(f);
+    return std::string(head, got);
+}
+
+}  // namespace
+
+bool CXmlDoc::LoadFromFile(const std::u16string& path, std::string_view charsetHint) {
+    uint64_t size = 0;
+    std::unique_ptr<std::FILE, FileCloser> file = OpenForReading(path, size);
+    if (!file) {
+        return false;
+    }
+    std::FILE* f = file.get();
 
     auto setNote = [&](uint64_t bytes) {
         std::u16string note;
@@ -1380,12 +1433,14 @@ bool CXmlDoc::LoadFromFile(const std::u16string& path) {
             }
         }
         // Second reading: the encoding the declaration names when iconv
-        // knows it, else the legacy code page GB18030 (a superset of GBK and
-        // GB2312, which are read as GB18030).
+        // knows it, else the one the HTTP answer named, else the legacy code
+        // page GB18030 (a superset of GBK and GB2312, which are read as
+        // GB18030).
         std::string encoding = DeclaredEncoding(head);
-        if (EqualsNoCase(encoding, "gb2312") || EqualsNoCase(encoding, "gbk")) {
-            encoding = "GB18030";
+        if (encoding.empty()) {
+            encoding = CharsetName(charsetHint);
         }
+        encoding = LegacyEncodingName(encoding);
         CTextDecoder legacy;
         if (encoding.empty() || !legacy.Open(encoding, CTextDecoder::Invalid::Replace)) {
             if (!legacy.Open("GB18030", CTextDecoder::Invalid::Replace)) {
@@ -1403,6 +1458,38 @@ bool CXmlDoc::LoadFromFile(const std::u16string& path) {
         Parse();
     }
     return CheckStructure();
+}
+
+bool CXmlDoc::LoadValidReading(const std::u16string& path, std::string_view charsetHint) {
+    uint64_t size = 0;
+    std::unique_ptr<std::FILE, FileCloser> file = OpenForReading(path, size);
+    bool valid = false;
+    try {
+        text.clear();
+        if (file) {
+            std::FILE* f = file.get();
+            std::string encoding = DeclaredEncoding(ReadHead(f));
+            if (encoding.empty()) {
+                encoding = CharsetName(charsetHint);
+            }
+            encoding = LegacyEncodingName(encoding.empty() ? std::string("UTF-8") : encoding);
+            CTextDecoder decoder;
+            if (decoder.Open(encoding, CTextDecoder::Invalid::Stop)) {
+                text.reserve(size);
+                ReadThrough(f, decoder, true, readBuffer, text, nullptr);
+                valid = decoder.Valid();
+            }
+        }
+        if (!valid) {
+            text.clear();
+        }
+    } catch (const std::exception&) {  // no memory for the text
+        text = std::u16string();
+        valid = false;
+    }
+    errorText.clear();
+    Parse();
+    return valid;
 }
 
 }  // namespace vantrel

@@ -59,8 +59,17 @@ public:
     bool SetText(std::u16string text);
     // Reads the file (UTF-8 first, then the legacy reading) and parses it.
     // False when the file cannot be opened (the document is then unchanged)
-    // or when the document is not well formed in either reading.
-    bool LoadFromFile(const std::u16string& path);
+    // or when the document is not well formed in either reading. The legacy
+    // reading uses the encoding the XML declaration names; without one,
+    // charsetHint (the charset an HTTP answer named, may be empty), and
+    // GB18030 after that.
+    bool LoadFromFile(const std::u16string& path, std::string_view charsetHint = {});
+    // Reads the file in the document's own encoding only (the declared one,
+    // else charsetHint, else UTF-8) and parses it, well formed or not. True
+    // when every byte was valid in that encoding; false (the document then
+    // holds an empty text) when one was not or the file cannot be read. A
+    // damaged document is worth reading further only from such a reading.
+    bool LoadValidReading(const std::u16string& path, std::string_view charsetHint = {});
 
     bool CheckStructure() const;
     const std::u16string& ErrorText() const;
@@ -144,7 +153,6 @@ private:
     void Record(std::u16string message);
     uint32_t SiblingSearch(uint32_t parent, uint32_t after, std::u16string_view name) const;
     void CountOpenName(const OpenElement& open, int delta);
-    bool ReadFile(const std::u16string& path, bool legacyReading);
 
     std::u16string text;
     std::u16string errorText;

@@ -152,7 +152,42 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
         unlink(tempPath.c_str());
         return Fail(options, reason, localWrite);
     }
+    if (options.contentType) {
+        *options.contentType = result.contentType;
+    }
+    if (options.effectiveUrl) {
+        *options.effectiveUrl = result.effectiveUrl;
+    }
     return 1;
+}
+
+std::string ContentTypeCharset(std::string_view contentType) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    size_t at = contentType.find(';');
+    while (at != std::string_view::npos) {
+        size_t i = at + 1;
+        while (i < contentType.size() && (contentType[i] == ' ' || contentType[i] == '\t')) {
+            ++i;
+        }
+        constexpr std::string_view kKey = "charset=";
+        bool match = contentType.size() - i >= kKey.size();
+        for (size_t k = 0; match && k < kKey.size(); ++k) {
+            match = lower(contentType[i + k]) == kKey[k];
+        }
+        if (match) {
+            std::string_view value = contentType.substr(i + kKey.size());
+            value = value.substr(0, value.find(';'));
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+                value.remove_suffix(1);
+            }
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return std::string(value);
+        }
+        at = contentType.find(';', at + 1);
+    }
+    return {};
 }
 
 void RemoveDownloadLeftovers(const std::u16string& target) {

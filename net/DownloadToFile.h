@@ -5,6 +5,7 @@
 // arrives, and replaces the target only when the whole body is there.
 #include <atomic>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -48,7 +49,15 @@ struct CDownloadOptions {
     // is read at once and never kept (the feed of a refresh): the flush is
     // the slowest step of a small download.
     bool durable = true;
+    // Receive, when the download gives 1 after a transfer, the answer's
+    // Content-Type and the address the body came from (after redirects).
+    std::string* contentType = nullptr;
+    std::string* effectiveUrl = nullptr;
 };
+
+// The charset parameter of a Content-Type value ("text/xml; charset=GBK"
+// gives "GBK"), or "" when it names none.
+std::string ContentTypeCharset(std::string_view contentType);
 
 // Fetches url into target and returns 1 when target holds the whole body,
 // or when target exists and overwrite is false (nothing is fetched then).

@@ -182,6 +182,14 @@ CHttpResult HttpGet(const CHttpRequest& request,
         code = CURLE_GOT_NOTHING;  // ended without a result: never count it as complete
     }
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
+    const char* contentType = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        result.contentType = contentType;
+    }
+    const char* effectiveUrl = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
+        result.effectiveUrl = effectiveUrl;
+    }
     curl_multi_remove_handle(multi.get(), e);
 
     result.outcome = OutcomeOf(code, state);

@@ -33,8 +33,10 @@ enum class HttpOutcome {
 
 struct CHttpResult {
     HttpOutcome outcome = HttpOutcome::Failed;
-    long status = 0;        // the last HTTP status seen (after redirects), 0 without one
-    std::string errorText;  // libcurl's description of a failure, for diagnostics
+    long status = 0;           // the last HTTP status seen (after redirects), 0 without one
+    std::string errorText;     // libcurl's description of a failure, for diagnostics
+    std::string contentType;   // the Content-Type of the last answer; empty without one
+    std::string effectiveUrl;  // the address the body came from, after redirects
 };
 
 // Fetches request.url and calls sink with each chunk of the (decoded) body in

@@ -39,6 +39,8 @@ const std::unordered_map<int, std::u16string>& Table() {
         {40249, u"您可以保存想要得新闻到收藏夹"},
         {40250, u"数据卷装载错误，程序将退出"},
         {40300, u"保存失败：磁盘空间不足或无法写入"},
+        {40301, u"数据源有错误，已读取部分新闻"},
+        {40302, u"该地址不是新闻源（RSS、Atom或JSON Feed）"},
     };
     return table;
 }

@@ -43,6 +43,10 @@ enum StringId : int {
     // A file could not be written (a full disk, a folder that cannot be
     // written): a settings or catalogue save, or a download's local copy.
     IDS_SAVE_FAILED = 40300,  // "保存失败：磁盘空间不足或无法写入"
+    // A damaged feed of which the title or some complete items were read.
+    IDS_FEED_DAMAGED = 40301,  // "数据源有错误，已读取部分新闻"
+    // A document that is no feed: a web page, an image, an empty answer.
+    IDS_NOT_A_FEED = 40302,  // "该地址不是新闻源（RSS、Atom或JSON Feed）"
 };
 
 // Fixed texts that are not in the string table.

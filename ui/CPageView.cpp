@@ -28,17 +28,22 @@ QString FileUrlPath(const QString& path) {
 
 }  // namespace
 
+// Titles are text (the feed's markup was taken out when it was read) and
+// links are addresses: both are escaped, so that a "<" in a title shows as
+// itself and a quote in a link cannot end its attribute. The description is
+// the feed's HTML and goes in as it is.
 QString ComposeItemPage(const CNewsItem& item) {
-    QString page = QStringLiteral("<center><b>") + QString::fromStdU16String(item.title) +
-                   QStringLiteral("</b></center><br>") +
-                   QString::fromStdU16String(item.description);
+    QString page =
+        QStringLiteral("<center><b>") + QString::fromStdU16String(item.title).toHtmlEscaped() +
+        QStringLiteral("</b></center><br>") + QString::fromStdU16String(item.description);
     const QString offline = QString::fromStdU16String(OfflinePagePath(item.storeName, item.title));
     QFile copy(offline);
     if (copy.open(QIODevice::ReadOnly)) {
         page += QStringLiteral("<p><center><a href=\"file://") + FileUrlPath(offline) +
                 QStringLiteral("\">查看离线内容</a></center>");
     } else {
-        page += QStringLiteral("<p><center><a href=\"") + QString::fromStdU16String(item.link) +
+        page += QStringLiteral("<p><center><a href=\"") +
+                QString::fromStdU16String(item.link).toHtmlEscaped() +
                 QStringLiteral("\">查看全文</a></center>");
     }
     return page;

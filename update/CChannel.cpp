@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "markup/CXmlDoc.h"
 #include "net/DownloadToFile.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "resources/Strings.h"
 #include "shell/Messages.h"
 #include "update/OfflinePages.h"
@@ -22,18 +22,6 @@ std::u16string LocalFeedsFolder() {
     return AppFolder() + u"/LocalFeeds";
 }
 
-// The decoded text of the first child element called name of the current
-// element, or nothing; the child search starts again from the first child
-// afterwards, so each field is found wherever it stands.
-void ReadField(CXmlDoc& doc, std::u16string_view name, std::u16string& field) {
-    if (doc.SeekChild(name)) {
-        doc.Descend();
-        field = doc.ElementText(doc.CurrentElement());
-        doc.Ascend();
-    }
-    doc.SetCursor(doc.CurrentParent(), doc.CurrentElement(), 0);
-}
-
 }  // namespace
 
 std::u16string UpdateScratchFile() {
@@ -42,40 +30,6 @@ std::u16string UpdateScratchFile() {
 
 std::u16string TitleScratchFile() {
     return LocalFeedsFolder() + u"/title.xml";
-}
-
-void MapRssDocument(CXmlDoc& doc, const std::u16string& storeName, std::u16string& title,
-                    std::vector<CNewsItem>& items) {
-    doc.SetCursor(0, 0, 0);
-    if (!doc.SeekChild(u"channel")) {
-        return;  // well formed, but not RSS
-    }
-    doc.Descend();
-    if (doc.SeekChild(u"title")) {
-        doc.Descend();
-        title = doc.ElementText(doc.CurrentElement());
-        doc.Ascend();
-    }
-    // The items of the channel (RSS 0.9x and 2.0); then, when the root holds
-    // items after the channel (RSS 1.0), all items of the root.
-    for (;;) {
-        while (doc.SeekChild(u"item")) {
-            doc.Descend();
-            CNewsItem item;
-            ReadField(doc, u"title", item.title);
-            ReadField(doc, u"link", item.link);
-            ReadField(doc, u"description", item.description);
-            ReadField(doc, u"pubDate", item.pubDate);
-            doc.Ascend();
-            item.storeName = storeName;
-            items.push_back(std::move(item));
-        }
-        doc.Ascend();  // fails harmlessly at the top level
-        if (!doc.SeekChild(u"item")) {
-            break;
-        }
-        doc.SetCursor(0, 0, 0);
-    }
 }
 
 CChannel::CChannel() = default;
@@ -112,6 +66,10 @@ bool CChannel::Refresh(const std::u16string& url, const std::u16string& newStore
     options.durable = false;  // the scratch file is parsed at once, never kept
     bool localWriteFailed = false;
     options.localWriteFailed = &localWriteFailed;
+    std::string contentType;
+    std::string effectiveUrl;
+    options.contentType = &contentType;
+    options.effectiveUrl = &effectiveUrl;
     downloadError.clear();
     if (DownloadToFile(useGateway, url, target, true, GatewayAddress(), options) != 1) {
         if (stopFlag && stopFlag->load()) {
@@ -125,18 +83,44 @@ bool CChannel::Refresh(const std::u16string& url, const std::u16string& newStore
         return false;
     }
     downloaded = true;
+    source.url = effectiveUrl.empty() ? url : Utf8ToUtf16(effectiveUrl);
+    source.charset = ContentTypeCharset(contentType);
     return LoadFeedFile(target);
 }
 
 bool CChannel::LoadFeedFile(const std::u16string& path) {
-    CXmlDoc doc;
-    if (!doc.LoadFromFile(path)) {
-        errorText = doc.ErrorText();
-        ReportFailure(IDS_DATA_SOURCE_ERROR, false, kPauseAfterParseFailureMs);
-        return false;
+    CFeedDocument feed = ReadFeedFile(path, source, storeName);
+    format = feed.format;
+    damaged = feed.outcome == FeedOutcome::ReadWithDamage;
+    damage = feed.damage;
+    notAFeedReason = feed.notAFeedReason;
+    webPage = feed.webPage;
+    errorText = feed.errorText;
+    switch (feed.outcome) {
+        case FeedOutcome::Unreadable:
+            ReportFailure(IDS_DATA_SOURCE_ERROR, false, kPauseAfterParseFailureMs);
+            return false;
+        case FeedOutcome::NotAFeed:
+            // The pause keeps the status text readable; without a window to show
+            // it (the title fetch, which goes on to look for the page's feeds)
+            // there is nothing to wait for.
+            ReportFailure(IDS_NOT_A_FEED, false, notifyWindow ? kPauseAfterParseFailureMs : 0);
+            return false;
+        case FeedOutcome::ReadWithDamage:
+            // What could be read is kept; the status says the rest was lost.
+            if (notifyWindow) {
+                notifyWindow->SendStatusText(LoadString(IDS_FEED_DAMAGED));
+            }
+            Host().Pause(kPauseAfterFailureMs);
+            break;
+        case FeedOutcome::Read:
+            break;
     }
-    errorText.clear();
-    MapRssDocument(doc, storeName, title, items);
+    if (!feed.title.empty()) {
+        title = std::move(feed.title);
+    }
+    items.insert(items.end(), std::make_move_iterator(feed.items.begin()),
+                 std::make_move_iterator(feed.items.end()));
     return true;
 }
 

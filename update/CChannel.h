@@ -10,11 +10,11 @@
 
 #include "update/CItemStore.h"
 #include "update/CNewsItem.h"
+#include "update/FeedReader.h"
 
 namespace vantrel {
 
 class CNotifyWindow;
-class CXmlDoc;
 
 class CChannel {
 public:
@@ -28,11 +28,14 @@ public:
     // transfer in progress ends promptly when it turns true.
     void SetStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
 
-    // True when a document was downloaded and parsed, whatever it held. A
-    // failure sends its status text to notifyWindow (40010 for the network,
-    // 40300 when the feed could not be written to the local disk, 40012 for
-    // a document that cannot be parsed), may play the failure sound, pauses
-    // the calling thread and returns false with title and items unchanged; a
+    // True when a feed was downloaded and read (RSS, Atom or JSON Feed),
+    // whatever it held; also when it was damaged but its title or some
+    // complete items could be read (damaged is then set, and its status text
+    // shown for a moment). A failure sends its status text to notifyWindow
+    // (40010 for the network, 40300 when the feed could not be written to
+    // the local disk, 40012 for a document from which nothing can be read,
+    // 40302 for one that is no feed), may play the failure sound, pauses the
+    // calling thread and returns false with title and items unchanged; a
     // stopped download returns false without a report. Also removes the
     // temporary files that downloads to the same scratch file left when
     // their process was killed.
@@ -41,9 +44,15 @@ public:
     // scratch file. The title fetch and the command-line tool use their own,
     // so they never take the place of an update's feed.
     void SetScratchFile(const std::u16string& path) { scratchFile = path; }
-    // The second half of Refresh on a feed file already on disk: parse and
-    // map it, or report a data-source failure (errorText tells why).
+    // The second half of Refresh on a feed file already on disk: read and
+    // map it, or report a data-source failure (errorText tells why). Relative
+    // addresses resolve against the source's address, and the source's
+    // charset stands in for an encoding the document does not declare.
     bool LoadFeedFile(const std::u16string& path);
+    // Where the next LoadFeedFile's file came from; Refresh sets it from the
+    // download.
+    void SetSource(const CFeedSource& newSource) { source = newSource; }
+    const CFeedSource& Source() const { return source; }
     // Saves each item's linked page for offline reading (only after a
     // download), advancing progress on window by 100 / items per item.
     void SaveOfflinePages(CNotifyWindow* window);
@@ -79,25 +88,28 @@ public:
     // text of the last feed that could not be parsed (diagnostics).
     std::string downloadError;
     std::u16string errorText;
+    // What the last LoadFeedFile read: the feed's format, and for a damaged
+    // feed the first problem the parser met (damaged set); for a document
+    // that is no feed, what it is instead, and whether it is a web page
+    // (whose feeds FindFeedLinks may find).
+    FeedFormat format = FeedFormat::None;
+    bool damaged = false;
+    std::u16string damage;
+    std::string notAFeedReason;
+    bool webPage = false;
 
 private:
     void ReportFailure(int stringId, bool sound, int pauseMs);
 
     const std::atomic<bool>* stopFlag = nullptr;
     std::u16string scratchFile;
+    CFeedSource source;
 };
 
 // The scratch files: the update's (AppFolder()/LocalFeeds/temp.xml) and the
 // title fetch's, in the same folder.
 std::u16string UpdateScratchFile();
 std::u16string TitleScratchFile();
-
-// Maps a parsed RSS document (0.9x, 1.0 or 2.0) onto a channel title and
-// items, appended to items in document order, each given storeName. A
-// document without a channel gives nothing; title is set only when the
-// channel has one. Shared by Refresh and the command-line tool.
-void MapRssDocument(CXmlDoc& doc, const std::u16string& storeName, std::u16string& title,
-                    std::vector<CNewsItem>& items);
 
 // The publication time of a pubDate text as a file time (100 ns units since
 // 1601-01-01), the sort key of the item store.

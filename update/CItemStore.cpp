@@ -10,7 +10,7 @@ namespace vantrel {
 
 namespace {
 
-// The columns of the six item properties, in record order.
+// The columns of the item properties, in record order.
 struct Column {
     uint32_t tag;
     const char* name;
@@ -18,6 +18,7 @@ struct Column {
 constexpr Column kColumns[] = {
     {kPropTitle, "title"},     {kPropDescription, "description"}, {kPropLink, "link"},
     {kPropPubDate, "pubDate"}, {kPropReadState, "readState"},     {kPropPubTime, "pubTime"},
+    {kPropItemKey, "itemKey"},
 };
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
@@ -30,7 +31,7 @@ int ColumnOf(uint32_t tag) {
     return -1;
 }
 
-// Adds the columns first .. first + 5 of a row as properties, skipping the
+// Adds the columns first .. first + kColumnCount - 1 of a row as properties, skipping the
 // ones the record does not carry (NULL) and, if asked, the description.
 void AddColumns(const CSqliteStatement& row, int first, bool borrow, bool withDescription,
                 CStoreRecord& record) {
@@ -50,7 +51,8 @@ void AddColumns(const CSqliteStatement& row, int first, bool borrow, bool withDe
     }
 }
 
-// Binds the record's values to parameters first .. first + 5 in column order;
+// Binds the record's values to parameters first .. first + kColumnCount - 1
+// in column order;
 // a property the record does not carry binds NULL. False when the record
 // holds a property that has no column.
 bool BindColumns(CSqliteStatement& statement, int first, const CStoreRecord& record) {
@@ -103,7 +105,7 @@ struct CItemStore::CConnection {
     int64_t databaseId = 0;
     bool descending = true;
     int64_t current = 0;  // record id of the current record
-    CSqliteStatement insert, update, read, findLink, exists, state;
+    CSqliteStatement insert, update, read, findLink, findKey, findUnkeyed, exists, state;
 
     CSqliteStatement& Prepared(CSqliteStatement& statement, const char* sql) {
         if (!statement.Ok()) {
@@ -288,7 +290,7 @@ bool CItemStore::ReadRecord(CStoreRecord& record) {
     }
     CConnection& c = *connection;
     auto& s = c.Prepared(c.read,
-                         "SELECT title, description, link, pubDate, readState, pubTime "
+                         "SELECT title, description, link, pubDate, readState, pubTime, itemKey "
                          "FROM records WHERE id = ? AND store = ?");
     s.Bind(1, c.current).Bind(2, c.databaseId);
     bool found = s.Step() == SQLITE_ROW;
@@ -308,7 +310,7 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
     if (record.recordId == 0) {
         auto& s = c.Prepared(c.insert,
                              "INSERT INTO records(store, title, description, link, pubDate, "
-                             "readState, pubTime) VALUES(?, ?, ?, ?, ?, ?, ?)");
+                             "readState, pubTime, itemKey) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
         s.Bind(1, c.databaseId);
         int rc = SQLITE_OK;
         if (!BindColumns(s, 2, record) || !Run(s, &rc)) {
@@ -326,8 +328,9 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
                          "UPDATE records SET title = coalesce(?2, title), "
                          "description = coalesce(?3, description), link = coalesce(?4, link), "
                          "pubDate = coalesce(?5, pubDate), readState = coalesce(?6, readState), "
-                         "pubTime = coalesce(?7, pubTime) WHERE id = ?1 AND store = ?8");
-    s.Bind(1, record.recordId).Bind(8, c.databaseId);
+                         "pubTime = coalesce(?7, pubTime), itemKey = coalesce(?8, itemKey) "
+                         "WHERE id = ?1 AND store = ?9");
+    s.Bind(1, record.recordId).Bind(9, c.databaseId);
     int rc = SQLITE_OK;
     if (!BindColumns(s, 2, record) || !Run(s, &rc) || c.db.Changes() != 1) {
         s.Reset();
@@ -350,6 +353,33 @@ int64_t CItemStore::FindLink(std::u16string_view link) {
     return id;
 }
 
+int64_t CItemStore::FindKey(std::u16string_view key) {
+    if (!connection) {
+        return 0;
+    }
+    CConnection& c = *connection;
+    auto& s =
+        c.Prepared(c.findKey, "SELECT id FROM records WHERE store = ? AND itemKey = ? LIMIT 1");
+    s.Bind(1, c.databaseId).Bind(2, key);
+    int64_t id = s.Step() == SQLITE_ROW ? s.ColumnInt64(0) : 0;
+    s.Reset();
+    return id;
+}
+
+int64_t CItemStore::FindUnkeyedTitle(std::u16string_view title) {
+    if (!connection) {
+        return 0;
+    }
+    CConnection& c = *connection;
+    auto& s = c.Prepared(c.findUnkeyed,
+                         "SELECT id FROM records WHERE store = ? AND link = '' AND "
+                         "itemKey IS NULL AND title = ? LIMIT 1");
+    s.Bind(1, c.databaseId).Bind(2, title);
+    int64_t id = s.Step() == SQLITE_ROW ? s.ColumnInt64(0) : 0;
+    s.Reset();
+    return id;
+}
+
 bool CItemStore::ReadAllRecords(Fields fields,
                                 const std::function<void(const CStoreRecord&)>& visit) {
     if (!connection) {
@@ -364,7 +394,7 @@ bool CItemStore::ReadAllRecords(Fields fields,
     bool withDescription = fields == Fields::All;
     std::string sql =
         std::string("SELECT id, title, ") + (withDescription ? "description" : "NULL") +
-        ", link, pubDate, readState, pubTime FROM records WHERE store = ?" + c.OrderBy();
+        ", link, pubDate, readState, pubTime, NULL FROM records WHERE store = ?" + c.OrderBy();
     CSqliteStatement query(c.db, sql.c_str());
     query.Bind(1, c.databaseId);
     // The list read here is also the position list: keep it for SeekToIndex.

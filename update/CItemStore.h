@@ -68,11 +68,18 @@ public:
     // Record id 0: writes a new record with its properties and stores the new
     // id in record. Record id set: writes its properties over that record's
     // (properties the record does not carry stay as they were). Only the six
-    // item properties can be stored. Returns the record id, 0 on failure.
+    // item properties and the item key can be stored. Returns the record id, 0 on failure.
     int64_t WriteRecord(CStoreRecord& record);
 
     // The id of a record whose link is exactly link, 0 when there is none.
     int64_t FindLink(std::u16string_view link);
+    // The id of a record whose item key (kPropItemKey) is exactly key, 0
+    // when there is none.
+    int64_t FindKey(std::u16string_view key);
+    // The id of a record without link and without key whose title is
+    // exactly title (stored before items without links had keys), 0 when
+    // there is none.
+    int64_t FindUnkeyedTitle(std::u16string_view title);
 
     // Which properties ReadAllRecords passes on.
     enum class Fields { All, WithoutDescription };

@@ -24,6 +24,14 @@ public:
     // and opening go by this id, so they reach the record the user chose even
     // when an update has shifted positions since the list was filled.
     int64_t recordId = 0;
+    // The item's own id in its feed (RSS guid, Atom id, JSON Feed id); empty
+    // when it has none. An item without a link is known by it, so that it is
+    // stored once and not again at every update.
+    std::u16string guid;
+    // The link as the feed wrote it, when resolving it against the feed's
+    // address changed it: items stored before links were resolved are found
+    // by it, so they are not stored again.
+    std::u16string linkAsWritten;
 };
 
 }  // namespace vantrel

@@ -22,6 +22,9 @@ inline constexpr uint32_t kPropLink = PropTag(111, kPropString);         // 0x00
 inline constexpr uint32_t kPropPubDate = PropTag(112, kPropString);      // 0x0070001F
 inline constexpr uint32_t kPropReadState = PropTag(113, kPropString);    // 0x0071001F
 inline constexpr uint32_t kPropPubTime = PropTag(114, kPropFileTime);    // 0x00720040
+// Beside them: what an item without a link is known by in its feed (its id,
+// or its title and date), for the duplicate test. Absent when it has a link.
+inline constexpr uint32_t kPropItemKey = PropTag(115, kPropString);  // 0x0073001F
 
 // Sort flags of a property that describes a sort order.
 inline constexpr uint16_t kSortDescending = 1;

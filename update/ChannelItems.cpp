@@ -32,9 +32,40 @@ void Warn(int textId) {
     Host().ShowMessage(textId, IDS_WARNING);
 }
 
-// The six properties of a new record, in record order; the texts point into
-// item, which must outlive the record.
-void BuildRecord(const CNewsItem& item, CStoreRecord& record) {
+// What an item without a link is known by in its feed: its own id, else its
+// title and date (marked so that they never equal an id). Empty for an item
+// with a link, which the link identifies.
+std::u16string ItemKey(const CNewsItem& item) {
+    if (!item.link.empty()) {
+        return {};
+    }
+    if (!item.guid.empty()) {
+        return item.guid;
+    }
+    if (item.title.empty() && item.description.empty()) {
+        return {};
+    }
+    return u"\x01" + item.title + u"\x01" + item.pubDate;
+}
+
+// Whether the store already holds item: by its link (also as the feed wrote
+// it, for items stored before links were resolved), or, without a link, by
+// its key, or by its title among the records stored without one before keys
+// were kept. An item with neither link nor key matches the empty link.
+bool IsStored(CItemStore& store, const CNewsItem& item, const std::u16string& key) {
+    if (!item.link.empty()) {
+        return store.FindLink(item.link) != 0 ||
+               (!item.linkAsWritten.empty() && store.FindLink(item.linkAsWritten) != 0);
+    }
+    if (key.empty()) {
+        return store.FindLink(item.link) != 0;
+    }
+    return store.FindKey(key) != 0 || store.FindUnkeyedTitle(item.title) != 0;
+}
+
+// The properties of a new record, in record order; the texts point into
+// item and key, which must outlive the record.
+void BuildRecord(const CNewsItem& item, const std::u16string& key, CStoreRecord& record) {
     record.Clear();
     record.Add(CStoreProp::BorrowedText(kPropTitle, item.title));
     record.Add(CStoreProp::BorrowedText(kPropDescription, item.description));
@@ -42,6 +73,9 @@ void BuildRecord(const CNewsItem& item, CStoreRecord& record) {
     record.Add(CStoreProp::BorrowedText(kPropPubDate, item.pubDate));
     record.Add(CStoreProp::BorrowedText(kPropReadState, kUnRead));
     record.Add(CStoreProp::FileTime(kPropPubTime, PubDateToFileTime(item.pubDate)));
+    if (!key.empty()) {
+        record.Add(CStoreProp::BorrowedText(kPropItemKey, key));
+    }
 }
 
 std::u16string TextOf(const CStoreRecord& record, uint32_t tag) {
@@ -55,6 +89,9 @@ void FillItem(const CStoreRecord& record, CNewsItem& item) {
     item.pubDate = TextOf(record, kPropPubDate);
     item.readState = TextOf(record, kPropReadState);
     item.recordId = record.recordId;
+    if (const CStoreProp* key = record.Find(kPropItemKey); key && item.link.empty()) {
+        item.guid = key->Text();  // so that a favourite's copy is known by it too
+    }
     item.loaded = true;
 }
 
@@ -165,11 +202,12 @@ int CChannel::StoreItems() {
     CStoreRecord record;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         CNewsItem& item = *it;
-        if (itemStore.FindLink(item.link) != 0) {
+        const std::u16string key = ItemKey(item);
+        if (IsStored(itemStore, item, key)) {
             continue;  // stored before: the stored record and its state stay
         }
         item.readState = kUnRead;
-        BuildRecord(item, record);
+        BuildRecord(item, key, record);
         if (itemStore.WriteRecord(record) == 0) {
             if (itemStore.DiskFailed()) {
                 itemStore.CancelBatch();
@@ -266,12 +304,13 @@ int CChannel::AddToFavourites(const CNewsItem& item) {
         Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
         return 0;
     }
-    if (itemStore.FindLink(item.link) != 0) {
+    const std::u16string key = ItemKey(item);
+    if (IsStored(itemStore, item, key)) {
         itemStore.Close();
         return 1;
     }
     CStoreRecord record;
-    BuildRecord(item, record);
+    BuildRecord(item, key, record);
     if (itemStore.WriteRecord(record) == 0) {
         Warn(IDS_WRITE_RECORD_FAILED);
         itemStore.Close();

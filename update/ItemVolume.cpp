@@ -67,9 +67,18 @@ END;
 PRAGMA user_version = 1;
 )sql";
 
+// Layout 2: an item without a link is known by its key (its id in the feed),
+// so that such items are stored once each instead of sharing the empty link.
+// Only records without a link carry a key; the index holds only them.
+const char* const kLayout2 = R"sql(
+ALTER TABLE records ADD COLUMN itemKey TEXT;
+CREATE INDEX recordsByKey ON records(store, itemKey) WHERE itemKey IS NOT NULL;
+PRAGMA user_version = 2;
+)sql";
+
 // Patches from one layout to the next, in order: kPatches[v - 1] brings a
 // volume of layout v - 1 to layout v.
-const char* const kPatches[] = {kLayout1};
+const char* const kPatches[] = {kLayout1, kLayout2};
 static_assert(std::size(kPatches) == kVolumeVersion);
 
 enum class Outcome { Mounted, Damaged, Refused };

@@ -80,11 +80,16 @@ TEST_F(ItemPageTest, FavouritesLookForTheirCopyUnderTheirOwnStore) {
         QStringLiteral("<a href=\"http://127.0.0.1/news/1.html\">查看全文</a></center>")));
 }
 
-TEST_F(ItemPageTest, TitleAndDescriptionGoInUnchanged) {
-    EXPECT_EQ(ComposeItemPage(Item(u"a <b & c", u"")),
-              QStringLiteral("<center><b>a <b & c</b></center><br>"
+// Titles are text and show as written; the description is HTML.
+TEST_F(ItemPageTest, TitleIsEscapedAndDescriptionGoesInUnchanged) {
+    EXPECT_EQ(ComposeItemPage(Item(u"a <b & c", u"<i>x</i>")),
+              QStringLiteral("<center><b>a &lt;b &amp; c</b></center><br><i>x</i>"
                              "<p><center><a href=\"http://127.0.0.1/news/1.html\">查看全文</a>"
                              "</center>"));
+    CNewsItem quoted = Item(u"t", u"");
+    quoted.link = u"http://127.0.0.1/a?x=\"><script>";
+    EXPECT_TRUE(ComposeItemPage(quoted).contains(
+        QStringLiteral("href=\"http://127.0.0.1/a?x=&quot;&gt;&lt;script&gt;\"")));
     // A description that could not be read is one space.
     EXPECT_TRUE(ComposeItemPage(Item(u"t", u" "))
                     .startsWith(QStringLiteral("<center><b>t</b></center><br> <p><center>")));

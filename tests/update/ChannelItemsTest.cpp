@@ -195,6 +195,57 @@ TEST_F(ChannelItemsTest, FailuresAreReportedAndLeaveItemsEmpty) {
         std::all_of(host.pauses.begin(), host.pauses.end(), [](int ms) { return ms == 1000; }));
 }
 
+// Items without a link are known by their id in the feed (or, without one,
+// by title and date): each is stored once, and not again at the next update.
+TEST_F(ChannelItemsTest, ItemsWithoutLinksAreKnownByTheirIds) {
+    auto linkless = [](const std::string& guid, const std::string& title, int day) {
+        CNewsItem item = Item("", day, title);
+        item.link.clear();
+        item.guid = Ascii(guid);
+        return item;
+    };
+    const std::vector<CNewsItem> feed = {linkless("id-2", "Second", 2),
+                                         linkless("id-1", "First", 1), linkless("", "No id", 1),
+                                         linkless("", "No id either", 1)};
+    StoreFeed(feed);
+    EXPECT_EQ(Column(List(), &CNewsItem::title),
+              (std::vector<std::u16string>{u"Second", u"First", u"No id", u"No id either"}));
+    StoreFeed(feed);
+    EXPECT_EQ(List().size(), 4u);
+
+    // A favourite's copy is known by the same key.
+    CChannel ui;
+    CNewsItem chosen = ui.ReadItem(&channel.storeName, 0);
+    EXPECT_EQ(chosen.guid, u"id-2");
+    EXPECT_EQ(ui.AddToFavourites(chosen), 1);
+    EXPECT_EQ(ui.AddToFavourites(chosen), 1);
+    EXPECT_EQ(List(kFavouriteStore).size(), 1u);
+}
+
+// Items stored before links were resolved and before link-less items had keys
+// are found again: an update after the upgrade stores none of them twice.
+TEST_F(ChannelItemsTest, ItemsStoredBeforeKeysAndResolvedLinksAreNotStoredAgain) {
+    CSqliteDb db;
+    ASSERT_EQ(db.Open((folder.Path() / "RSSBASE.dbs").string(), CSqliteDb::Mode::ReadWrite),
+              SQLITE_OK);
+    StoreFeed({});
+    ASSERT_EQ(db.Exec("INSERT INTO records(store, title, link, readState, pubTime) SELECT id, "
+                      "'Relative', '/a/1.html', 'Readed', 1 FROM stores WHERE name = '100.xml';"
+                      "INSERT INTO records(store, title, link, readState, pubTime) SELECT id, "
+                      "'Old link-less', '', 'Readed', 2 FROM stores WHERE name = '100.xml'"),
+              SQLITE_OK);
+    CNewsItem resolved = Item("a/1.html", 1, "Relative");
+    resolved.linkAsWritten = u"/a/1.html";
+    CNewsItem linkless = Item("", 2, "Old link-less");
+    linkless.link.clear();
+    linkless.guid = u"guid-7";
+    StoreFeed({resolved, linkless});
+    const std::vector<CNewsItem> items = List();
+    EXPECT_EQ(items.size(), 2u);
+    EXPECT_EQ(Column(items, &CNewsItem::readState),
+              (std::vector<std::u16string>{kReaded, kReaded}));
+}
+
 TEST_F(ChannelItemsTest, CountsPastSixteenBits) {
     StoreFeed({Item("a", 1)});
     CSqliteDb db;

@@ -68,13 +68,14 @@ const ExpectedFeed kFeedsServed[] = {
       {u"Second story", u"http://weekly.example.org/2.html", u"", u""}}},
     {"rss10.xml",
      u"Journal 1.0",
-     {{u"Alpha", u"http://journal.example.net/a", u"", u""},
+     {{u"Alpha", u"http://journal.example.net/a", u"", u"2006-09-05T06:36:00+08:00"},
       {u"Beta", u"http://journal.example.net/b", u"Second entry", u""},
       {u"Gamma", u"http://journal.example.net/c", u"", u""}}},
     kRss20Cdata,
     {"rss20-escaped.xml",
      u"Escaped & Entities",
-     {{u"It’s “quoted” <here>", u"http://escaped.example.com/post?id=1&ref=rss",
+     // The title is text: the escaped "<here>" is markup and goes.
+     {{u"It’s “quoted”", u"http://escaped.example.com/post?id=1&ref=rss",
        u"<p>Escaped <a href=\"http://escaped.example.com/x\">link</a></p>",
        u"Wed, 12 Apr 2006 08:00:00 GMT"},
       {u"Two titles", u"", u"&amp; stays &amp;", u"2006-04-11 21:05"}}},
@@ -85,7 +86,7 @@ const ExpectedFeed kFeedsServed[] = {
        u"今天北京天气晴朗，气温二十五度。", u"2006-09-05 06:36"},
       {u"上海举办展览会", u"http://news.example.com.cn/c/2006-09-05/2.shtml", u"展览会将持续一周。",
        u"2006-09-04 18:00"}}},
-    {"not-rss.xml", u"", {}},
+    {"not-rss.xml", u"An Atom feed", {{u"E", u"", u"", u""}}},
 };
 
 void ExpectFeed(const CChannel& channel, const ExpectedFeed& expected,
@@ -157,13 +158,18 @@ TEST_F(ChannelRefreshTest, CompressedRedirectedAndThroughTheGateway) {
 TEST_F(ChannelRefreshTest, FailureTable) {
     server.Serve("/missing", "<html><body>Not found</body></html>", "text/html", 404);
     server.ServeBroken("/cut", ReadFileBytes(kFeeds / "rss10.xml").substr(0, 600), 669);
-    server.ServeFile("/two-roots", kFeeds / "two-roots.xml");
-    server.Serve("/stray", "<rss><channel><title>T</title></b></channel></rss>");
-    server.Serve("/unended", "<rss><channel><title>T</title></rss>");
+    server.Serve("/page", "<!DOCTYPE html><html><head><title>Home</title></head></html>",
+                 "text/html");
     server.Serve("/empty", "");
+    server.Serve("/picture", std::string("GIF89a\x01\x00\x01\x00\x00\x00", 12), "image/gif");
+    server.Serve("/not-a-feed", "<opml version=\"2.0\"><body/></opml>", "text/xml");
+    server.Serve("/nothing-readable", "<rss><channel><title>T");
+    // Damaged UTF-8 is never read again as GB18030 to find something in it.
+    server.Serve("/damaged-bytes", "<rss><channel><title>\xff\xfe</title><item><title>A");
     CSilentServer silent;
     const std::u16string downloadFailed = LoadString(IDS_UPDATE_FAILED);
     const std::u16string dataSourceError = LoadString(IDS_DATA_SOURCE_ERROR);
+    const std::u16string notAFeed = LoadString(IDS_NOT_A_FEED);
     struct Row {
         const char* name;
         std::u16string url;
@@ -176,10 +182,12 @@ TEST_F(ChannelRefreshTest, FailureTable) {
         {"never answers", Utf8ToUtf16(silent.Url("/feed.xml")), downloadFailed, 1, 1000},
         {"refused", Ascii("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"), downloadFailed,
          1, 1000},
-        {"two top-level elements", server.Url16("/two-roots"), dataSourceError, 0, 3000},
-        {"stray end tag", server.Url16("/stray"), dataSourceError, 0, 3000},
-        {"element without end tag", server.Url16("/unended"), dataSourceError, 0, 3000},
-        {"empty body", server.Url16("/empty"), dataSourceError, 0, 3000},
+        {"web page", server.Url16("/page"), notAFeed, 0, 3000},
+        {"empty body", server.Url16("/empty"), notAFeed, 0, 3000},
+        {"picture", server.Url16("/picture"), notAFeed, 0, 3000},
+        {"XML that is no feed", server.Url16("/not-a-feed"), notAFeed, 0, 3000},
+        {"nothing readable", server.Url16("/nothing-readable"), dataSourceError, 0, 3000},
+        {"damaged bytes", server.Url16("/damaged-bytes"), dataSourceError, 0, 3000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -196,7 +204,7 @@ TEST_F(ChannelRefreshTest, FailureTable) {
         EXPECT_EQ(channel.title, u"Old");
         EXPECT_EQ(channel.items.size(), 1u);
         EXPECT_EQ(channel.downloaded, row.sounds == 0);  // parse failures come after a download
-        if (row.sounds == 0) {
+        if (&row.status == &dataSourceError) {
             EXPECT_FALSE(channel.errorText.empty());
         }
     }
@@ -205,6 +213,65 @@ TEST_F(ChannelRefreshTest, FailureTable) {
     CChannel quiet;
     EXPECT_FALSE(quiet.Refresh(server.Url16("/missing"), u"77.xml", false));
     EXPECT_EQ(host.pauses, std::vector<int>{1000});
+}
+
+// A complete answer whose document is damaged gives its title and every item
+// that was complete; the status says the rest was lost.
+TEST_F(ChannelRefreshTest, DamagedFeedsGiveWhatCanBeRead) {
+    server.ServeFile("/two-roots", kFeeds / "two-roots.xml");
+    server.Serve("/stray-end-tag", "<rss><channel><title>T</title></b></channel></rss>");
+    server.Serve("/unended",
+                 "<rss><channel><title>T</title><item><title>Whole</title></item></rss>");
+    server.Serve("/cut-in-item",
+                 "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>T</title>"
+                 "<entry><title>Whole</title></entry><entry><title>Ha");
+    struct Row {
+        const char* path;
+        std::vector<std::u16string> items;
+    } rows[] = {
+        {"/two-roots", {}},
+        {"/stray-end-tag", {}},
+        {"/unended", {u"Whole"}},
+        {"/cut-in-item", {u"Whole"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        host = {};
+        window.texts.clear();
+        CChannel channel;
+        EXPECT_TRUE(Refresh(channel, row.path));
+        EXPECT_TRUE(channel.damaged);
+        EXPECT_FALSE(channel.damage.empty());
+        EXPECT_EQ(channel.title, u"T");
+        std::vector<std::u16string> titles;
+        for (const CNewsItem& item : channel.items) {
+            titles.push_back(item.title);
+        }
+        EXPECT_EQ(titles, row.items);
+        EXPECT_EQ(window.texts, std::vector<std::u16string>{LoadString(IDS_FEED_DAMAGED)});
+        EXPECT_EQ(host.sounds, 0);
+    }
+}
+
+// The charset of the HTTP answer reads a document that declares none, and
+// relative addresses resolve against the address the feed came from after
+// its redirects.
+TEST_F(ChannelRefreshTest, AnswerCharsetAndAddressAfterRedirects) {
+    const std::string gbk =
+        "<rss><channel><title>\xd0\xc2\xc0\xcb</title><item>"
+        "<title>\xb9\xfa\xc4\xda</title><link>a/1.html</link>"
+        "<description>&lt;img src=\"p.png\"&gt;</description></item>"
+        "</channel></rss>";
+    server.Serve("/news/feed.xml", gbk, "application/rss+xml; charset=GBK");
+    server.Redirect("/old-feed", "/news/feed.xml", 301);
+    CChannel channel;
+    ASSERT_TRUE(Refresh(channel, "/old-feed"));
+    EXPECT_EQ(channel.title, u"新浪");
+    ASSERT_EQ(channel.items.size(), 1u);
+    EXPECT_EQ(channel.items[0].title, u"国内");
+    EXPECT_EQ(channel.items[0].link, server.Url16("/news/a/1.html"));
+    EXPECT_EQ(channel.items[0].linkAsWritten, u"a/1.html");
+    EXPECT_EQ(channel.items[0].description, u"<img src=\"" + server.Url16("/news/p.png") + u"\">");
 }
 
 TEST_F(ChannelRefreshTest, StopEndsTheDownloadWithoutAFailureReport) {
