@@ -99,8 +99,9 @@ std::u16string TitleScratchFile();
 void MapRssDocument(CXmlDoc& doc, const std::u16string& storeName, std::u16string& title,
                     std::vector<CNewsItem>& items);
 
-// The publication time of a pubDate text as a file time (100 ns units since
-// 1601-01-01), the sort key of the item store.
+// The publication time of a pubDate text as a UTC file time (100 ns units
+// since 1601-01-01), the sort key of the item store; the host's clock
+// (Host().NowFileTime()) when the text holds no date. See ParsePubDate.
 int64_t PubDateToFileTime(std::u16string_view pubDate);
 
 }  // namespace vantrel

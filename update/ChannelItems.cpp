@@ -11,6 +11,7 @@
 #include "resources/Strings.h"
 #include "shell/Messages.h"
 #include "update/CChannel.h"
+#include "update/PubDate.h"
 
 namespace vantrel {
 
@@ -33,15 +34,17 @@ void Warn(int textId) {
 }
 
 // The six properties of a new record, in record order; the texts point into
-// item, which must outlive the record.
-void BuildRecord(const CNewsItem& item, CStoreRecord& record) {
+// item, which must outlive the record. An item without a date is stored at
+// nowFileTime (the host's clock), and keeps that time: a record's time is
+// never computed again.
+void BuildRecord(const CNewsItem& item, int64_t nowFileTime, CStoreRecord& record) {
     record.Clear();
     record.Add(CStoreProp::BorrowedText(kPropTitle, item.title));
     record.Add(CStoreProp::BorrowedText(kPropDescription, item.description));
     record.Add(CStoreProp::BorrowedText(kPropLink, item.link));
     record.Add(CStoreProp::BorrowedText(kPropPubDate, item.pubDate));
     record.Add(CStoreProp::BorrowedText(kPropReadState, kUnRead));
-    record.Add(CStoreProp::FileTime(kPropPubTime, PubDateToFileTime(item.pubDate)));
+    record.Add(CStoreProp::FileTime(kPropPubTime, PubDateToFileTime(item.pubDate, nowFileTime)));
 }
 
 std::u16string TextOf(const CStoreRecord& record, uint32_t tag) {
@@ -163,13 +166,16 @@ int CChannel::StoreItems() {
         return 0;
     }
     CStoreRecord record;
+    // One time for all of the feed's undated items: among them the order
+    // of the feed holds (later records sort first at the same time).
+    const int64_t now = Host().NowFileTime();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         CNewsItem& item = *it;
         if (itemStore.FindLink(item.link) != 0) {
             continue;  // stored before: the stored record and its state stay
         }
         item.readState = kUnRead;
-        BuildRecord(item, record);
+        BuildRecord(item, now, record);
         if (itemStore.WriteRecord(record) == 0) {
             if (itemStore.DiskFailed()) {
                 itemStore.CancelBatch();
@@ -271,7 +277,7 @@ int CChannel::AddToFavourites(const CNewsItem& item) {
         return 1;
     }
     CStoreRecord record;
-    BuildRecord(item, record);
+    BuildRecord(item, Host().NowFileTime(), record);
     if (itemStore.WriteRecord(record) == 0) {
         Warn(IDS_WRITE_RECORD_FAILED);
         itemStore.Close();

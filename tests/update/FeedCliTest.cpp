@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 const fs::path kFeeds = fs::path(VANTREL_TEST_DATA) / "feeds";
 
 std::string RunCli(const fs::path& folder, const std::string& args, int& code) {
-    std::string command = std::string("'") + VANTREL_CLI + "' --data-dir '" + folder.string() +
-                          "' " + args + " 2>/dev/null";
+    // Dates without a zone are read in the local zone: UTC for every run.
+    std::string command = std::string("TZ=UTC '") + VANTREL_CLI + "' --data-dir '" +
+                          folder.string() + "' " + args + " 2>/dev/null";
     test::CToolRun run = test::RunShell(command);
     code = run.exitCode;
     return run.out;
