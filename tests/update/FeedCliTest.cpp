@@ -92,10 +92,17 @@ TEST(FeedCliTest, UrlThroughTheGatewayAndFailures) {
 TEST(FeedCliTest, PubDate) {
     CTempFolder folder(CTempFolder::Use::Plain);
     int code = -1;
-    std::string out = RunCli(folder.Path(), "pubdate 'Thu, 01 Jan 1970 00:00:00 GMT'", code);
+    std::string out = RunCli(folder.Path(), "pubdate 'Thu, 01 Jan 1970 08:00:00 +0800'", code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(out.rfind("{\"fileTime\":11644473600", 0), 0u);
-    EXPECT_NE(out.find("\"time\":\"1970-01-01T00:00:00."), std::string::npos);
+    EXPECT_EQ(out,
+              "{\"dated\":true,\"fileTime\":116444736000000000,"
+              "\"time\":\"1970-01-01T00:00:00.000Z\"}\n");
+    out = RunCli(folder.Path(), "pubdate '2006-09-05 06:36'", code);  // local: UTC here
+    EXPECT_NE(out.find("\"time\":\"2006-09-05T06:36:00.000Z\""), std::string::npos) << out;
+    // No date: the time an undated item would be stored at, now.
+    out = RunCli(folder.Path(), "pubdate 'soon'", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.rfind("{\"dated\":false,\"fileTime\":1", 0), 0u) << out;
     RunCli(folder.Path(), "pubdate", code);
     EXPECT_EQ(code, 2);
 }
