@@ -1,17 +1,22 @@
 // Publication dates: the forms feeds write, read with their zone into UTC
-// file times.
+// file times; and the volume patch that recomputes the times stored before.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/CSqliteDb.h"
+#include "platform/CSqliteStatement.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
+#include "tests/TestUtil.h"
 #include "update/CChannel.h"
+#include "update/CItemStore.h"
 #include "update/PubDate.h"
 
 namespace vantrel {
@@ -268,6 +273,159 @@ TEST_F(PubDateTest, TextWithoutADateTakesNow) {
     int64_t after = static_cast<int64_t>(std::time(nullptr) + 1) * 10000000 + 116444736000000000;
     EXPECT_LE(before, value);
     EXPECT_LT(value, after);
+}
+
+// A volume of layout 1, as the program that wrote layout 1 made it.
+const char* const kLayout1 = R"sql(
+CREATE TABLE stores(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE,
+    sortTag INTEGER NOT NULL,
+    sortFlags INTEGER NOT NULL,
+    recordCount INTEGER NOT NULL DEFAULT 0,
+    generation INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE records(
+    id INTEGER PRIMARY KEY,
+    store INTEGER NOT NULL,
+    title TEXT,
+    link TEXT,
+    pubDate TEXT,
+    readState TEXT,
+    pubTime INTEGER,
+    description TEXT);
+CREATE INDEX recordsByTime ON records(store, pubTime, id);
+CREATE INDEX recordsByLink ON records(store, link);
+CREATE TRIGGER recordAdded AFTER INSERT ON records BEGIN
+    UPDATE stores SET recordCount = recordCount + 1, generation = generation + 1
+        WHERE id = NEW.store;
+END;
+CREATE TRIGGER recordRemoved AFTER DELETE ON records BEGIN
+    UPDATE stores SET recordCount = recordCount - 1, generation = generation + 1
+        WHERE id = OLD.store;
+END;
+CREATE TRIGGER recordMoved AFTER UPDATE OF pubTime ON records
+    WHEN OLD.pubTime IS NOT NEW.pubTime BEGIN
+    UPDATE stores SET generation = generation + 1 WHERE id = NEW.store;
+END;
+PRAGMA user_version = 1;
+)sql";
+
+class PubTimePatchTest : public PubDateTest {
+protected:
+    struct Row {
+        std::optional<std::u16string> pubDate;  // nullopt: NULL
+        CCalendarTime storedTime;               // as layout 1 stored it
+        CCalendarTime patchedTime;              // UTC, after the patch
+    };
+
+    // Times as the earlier program stored them: the clock time written,
+    // zone dropped, missing fields from the clock at the time
+    // (2024-07-15 13:45:30.123).
+    const std::vector<Row> rows = {
+        {u"Tue, 05 Sep 2006 06:36:04 GMT", {2006, 9, 5, 6, 36, 4, 123}, {2006, 9, 5, 6, 36, 4, 0}},
+        {u"Wed, 12 Apr 2006 08:00:00 +0800",
+         {2006, 4, 12, 8, 0, 0, 123},
+         {2006, 4, 12, 0, 0, 0, 0}},
+        {u"2006-09-05 06:36", {2006, 9, 5, 6, 36, 30, 123}, {2006, 9, 4, 22, 36, 0, 0}},
+        {u"Wed, 12 apr 2006 08:00:00 GMT", {2006, 7, 12, 8, 0, 0, 123}, {2006, 4, 12, 8, 0, 0, 0}},
+        {u"2006-09-05T06:36:00Z", {2024, 7, 15, 13, 45, 30, 123}, {2006, 9, 5, 6, 36, 0, 0}},
+        {u"", {2024, 7, 15, 13, 45, 30, 123}, {2024, 7, 15, 13, 45, 30, 123}},
+        {u"nonsense", {2024, 7, 1, 9, 0, 0, 5}, {2024, 7, 1, 9, 0, 0, 5}},
+        {std::nullopt, {2024, 7, 2, 9, 0, 0, 5}, {2024, 7, 2, 9, 0, 0, 5}},
+    };
+
+    test::CTempFolder folder;
+    std::filesystem::path file = folder.Path() / "RSSBASE.dbs";
+
+    // Writes a layout 1 volume of one database holding rows, links "0", "1"...
+    void WriteLayout1Volume() {
+        CSqliteDb db;
+        ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWriteCreate), SQLITE_OK);
+        ASSERT_EQ(db.Exec("PRAGMA journal_mode=WAL"), SQLITE_OK);
+        ASSERT_EQ(db.Exec(kLayout1), SQLITE_OK);
+        CSqliteStatement store(db, "INSERT INTO stores(name, sortTag, sortFlags) VALUES(?, ?, ?)");
+        store.Bind(1, u"1.xml").Bind(2, int64_t{kPropPubTime}).Bind(3, int64_t{kSortDescending});
+        ASSERT_EQ(store.Step(), SQLITE_DONE);
+        int64_t storeId = db.LastInsertId();
+        CSqliteStatement insert(db,
+                                "INSERT INTO records(store, title, link, pubDate, readState, "
+                                "pubTime, description) VALUES(?, 't', ?, ?, 'UnRead', ?, 'd')");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            insert.Bind(1, storeId).Bind(2, Ascii(std::to_string(i)));
+            if (rows[i].pubDate) {
+                insert.Bind(3, *rows[i].pubDate);
+            } else {
+                insert.BindNull(3);
+            }
+            insert.Bind(4, FileTime(rows[i].storedTime));
+            ASSERT_EQ(insert.Step(), SQLITE_DONE);
+            insert.Reset();
+        }
+    }
+};
+
+TEST_F(PubTimePatchTest, Layout2RecomputesStoredTimesFromTheirText) {
+    WriteLayout1Volume();
+    ASSERT_TRUE(MountVolume(Utf8ToUtf16(file.string())));
+
+    CSqliteDb db;
+    ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWrite), SQLITE_OK);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version", -1), 2);
+    EXPECT_EQ(db.QueryInt("SELECT recordCount FROM stores", -1), 8);
+    // Positions changed: the generation moved past the eight inserts.
+    EXPECT_GT(db.QueryInt("SELECT generation FROM stores", -1), 8);
+    CSqliteStatement read(db, "SELECT pubDate, pubTime FROM records WHERE link = ?");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        read.Bind(1, Ascii(std::to_string(i)));
+        ASSERT_EQ(read.Step(), SQLITE_ROW);
+        if (rows[i].pubDate) {
+            EXPECT_EQ(read.ColumnText(0), *rows[i].pubDate) << "the text stays as it was";
+        } else {
+            EXPECT_TRUE(read.ColumnIsNull(0));
+        }
+        EXPECT_EQ(FormatCalendarTime(FileTimeToCalendar(read.ColumnInt64(1))),
+                  FormatCalendarTime(rows[i].patchedTime));
+        read.Reset();
+    }
+
+    // The store lists by the new times, newest first.
+    CItemStore store;
+    CStoreProp sort = CStoreProp::SortOrder(kPropPubTime, kSortDescending);
+    ASSERT_TRUE(store.Open(u"1.xml", &sort));
+    std::u16string links;
+    for (uint32_t position = 0; position < rows.size(); ++position) {
+        CStoreRecord record;
+        ASSERT_NE(store.SeekToIndex(position), 0u);
+        ASSERT_TRUE(store.ReadRecord(record));
+        links += record.Find(kPropLink)->Text();
+    }
+    EXPECT_EQ(links, u"57604231");
+}
+
+TEST_F(PubTimePatchTest, AFailedPatchLeavesTheVolumeAsItWas) {
+    WriteLayout1Volume();
+    {
+        // Makes the update of the fourth record fail, after three have been
+        // rewritten.
+        CSqliteDb db;
+        ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWrite), SQLITE_OK);
+        ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE UPDATE OF pubTime ON records "
+                          "WHEN OLD.link = '3' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                  SQLITE_OK);
+    }
+    EXPECT_FALSE(MountVolume(Utf8ToUtf16(file.string())));
+
+    CSqliteDb db;
+    ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWrite), SQLITE_OK);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version", -1), 1);
+    CSqliteStatement read(db, "SELECT pubTime FROM records WHERE link = ?");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        read.Bind(1, Ascii(std::to_string(i)));
+        ASSERT_EQ(read.Step(), SQLITE_ROW);
+        EXPECT_EQ(read.ColumnInt64(0), FileTime(rows[i].storedTime)) << i;
+        read.Reset();
+    }
 }
 
 }  // namespace
