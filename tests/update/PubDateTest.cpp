@@ -187,6 +187,7 @@ TEST_F(PubDateTest, TextsThatHoldNoDate) {
         {u"2006-09-05T", "no date"},
         {u"2006-09-05T06", "no date"},
         {u"2006-09-05T06:3", "no date"},
+        {u"Tue, 05 Sep 2006 06::04 GMT", "no date"},
         {u"2006-09-05Z", "no date"},
         {u"Tue, 05 Sep 2006 06:36:04 +", "no date"},
         {u"Tue, 05 Sep 2006 06:36:04 +0800 (CST", "no date"},
