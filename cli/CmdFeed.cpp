@@ -33,6 +33,12 @@ void PrintChannel(const CChannel& channel) {
     json.Key("title").String(channel.title);
     json.Key("items").BeginArray();
     for (const CNewsItem& item : channel.items) {
+        // The stored time in UTC; empty for an item without a date, which is
+        // stored at the time it is first stored.
+        int64_t fileTime = 0;
+        const std::string pubTime = ParsePubDate(item.pubDate, fileTime)
+                                        ? FormatCalendarTime(FileTimeToCalendar(fileTime)) + "Z"
+                                        : std::string();
         json.BeginObject()
             .Key("title")
             .String(item.title)
@@ -43,8 +49,11 @@ void PrintChannel(const CChannel& channel) {
             .Key("pubDate")
             .String(item.pubDate)
             .Key("pubTime")
-            .Utf8String(FormatCalendarTime(FileTimeToCalendar(PubDateToFileTime(item.pubDate))))
-            .EndObject();
+            .Utf8String(pubTime);
+        if (!item.guid.empty()) {
+            json.Key("id").String(item.guid);
+        }
+        json.EndObject();
     }
     json.EndArray().EndObject();
     PrintJson(json.Text());

@@ -27,6 +27,14 @@ void CHost::Pause(int milliseconds) {
     }
 }
 
+int64_t CHost::NowFileTime() {
+    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
+    // 100 ns units from 1601-01-01 to 1970-01-01, where the system clock counts from.
+    constexpr int64_t kTicksTo1970 = 116444736000000000;
+    auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<Ticks>(sinceEpoch).count() + kTicksTo1970;
+}
+
 void SetPauseStopFlag(const std::atomic<bool>* flag) {
     pauseStopFlag = flag;
 }

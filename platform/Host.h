@@ -1,8 +1,9 @@
 #pragma once
 // The few device services that core code reaches without knowing who runs it:
 // the window program answers them with message boxes and sound, the
-// command-line tool with nothing, a test with a recorder.
+// command-line tool with nothing, a test with a recorder (and a fixed clock).
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace vantrel {
@@ -20,6 +21,10 @@ public:
     // default sleeps, ending early once the thread's pause stop flag (below)
     // is raised; hosts without a status line skip it.
     virtual void Pause(int milliseconds);
+    // The current time as a UTC file time (100 ns units since 1601-01-01):
+    // the stored time of an item without a date. The default reads the
+    // system clock; a test gives a fixed one. Called from any thread.
+    virtual int64_t NowFileTime();
 };
 
 // The host of this process; never null (a default host until one is set).

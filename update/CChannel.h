@@ -111,8 +111,9 @@ private:
 std::u16string UpdateScratchFile();
 std::u16string TitleScratchFile();
 
-// The publication time of a pubDate text as a file time (100 ns units since
-// 1601-01-01), the sort key of the item store.
+// The publication time of a pubDate text as a UTC file time (100 ns units
+// since 1601-01-01), the sort key of the item store; the host's clock
+// (Host().NowFileTime()) when the text holds no date. See ParsePubDate.
 int64_t PubDateToFileTime(std::u16string_view pubDate);
 
 }  // namespace vantrel

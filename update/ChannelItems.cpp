@@ -11,6 +11,7 @@
 #include "resources/Strings.h"
 #include "shell/Messages.h"
 #include "update/CChannel.h"
+#include "update/PubDate.h"
 
 namespace vantrel {
 
@@ -64,8 +65,11 @@ bool IsStored(CItemStore& store, const CNewsItem& item, const std::u16string& ke
 }
 
 // The properties of a new record, in record order; the texts point into
-// item and key, which must outlive the record.
-void BuildRecord(const CNewsItem& item, const std::u16string& key, CStoreRecord& record) {
+// item and key, which must outlive the record. An item without a date is
+// stored at nowFileTime (the host's clock), and keeps that time: a record's
+// time is never computed again.
+void BuildRecord(const CNewsItem& item, const std::u16string& key, int64_t nowFileTime,
+                 CStoreRecord& record) {
     record.Clear();
     record.Add(CStoreProp::BorrowedText(kPropTitle, item.title));
     record.Add(CStoreProp::BorrowedText(kPropDescription, item.description));
@@ -200,6 +204,9 @@ int CChannel::StoreItems() {
         return 0;
     }
     CStoreRecord record;
+    // One time for all of the feed's undated items: among them the order
+    // of the feed holds (later records sort first at the same time).
+    const int64_t now = Host().NowFileTime();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         CNewsItem& item = *it;
         const std::u16string key = ItemKey(item);
@@ -207,7 +214,7 @@ int CChannel::StoreItems() {
             continue;  // stored before: the stored record and its state stay
         }
         item.readState = kUnRead;
-        BuildRecord(item, key, record);
+        BuildRecord(item, key, now, record);
         if (itemStore.WriteRecord(record) == 0) {
             if (itemStore.DiskFailed()) {
                 itemStore.CancelBatch();
@@ -310,7 +317,7 @@ int CChannel::AddToFavourites(const CNewsItem& item) {
         return 1;
     }
     CStoreRecord record;
-    BuildRecord(item, key, record);
+    BuildRecord(item, key, Host().NowFileTime(), record);
     if (itemStore.WriteRecord(record) == 0) {
         Warn(IDS_WRITE_RECORD_FAILED);
         itemStore.Close();

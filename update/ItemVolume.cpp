@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "update/CPositionCache.h"
+#include "update/PubDate.h"
 
 namespace vantrel {
 
@@ -67,21 +68,57 @@ END;
 PRAGMA user_version = 1;
 )sql";
 
-// Layout 2: an item without a link is known by its key (its id in the feed),
-// so that such items are stored once each instead of sharing the empty link.
-// Only records without a link carry a key; the index holds only them.
+// Layout 2. Publication times were the clock time a feed wrote, its zone
+// dropped and the fields the text lacked taken from the clock; they become
+// UTC, read again from the stored date text. A text that holds no date
+// keeps its time: that of the day the record was stored. The text itself
+// stays as it is. ParsedPubTime is the date parser, given to the patching
+// connection by RegisterPatchFunctions.
 const char* const kLayout2 = R"sql(
-ALTER TABLE records ADD COLUMN itemKey TEXT;
-CREATE INDEX recordsByKey ON records(store, itemKey) WHERE itemKey IS NOT NULL;
+UPDATE records SET pubTime = coalesce(ParsedPubTime(pubDate), pubTime);
 PRAGMA user_version = 2;
 )sql";
 
+// Layout 3: an item without a link is known by its key (its id in the feed),
+// so that such items are stored once each instead of sharing the empty link.
+// Only records without a link carry a key; the index holds only them.
+const char* const kLayout3 = R"sql(
+ALTER TABLE records ADD COLUMN itemKey TEXT;
+CREATE INDEX recordsByKey ON records(store, itemKey) WHERE itemKey IS NOT NULL;
+PRAGMA user_version = 3;
+)sql";
+
 // Patches from one layout to the next, in order: kPatches[v - 1] brings a
-// volume of layout v - 1 to layout v.
-const char* const kPatches[] = {kLayout1, kLayout2};
+// volume of layout v - 1 to layout v. All the patches a volume needs run in
+// one transaction.
+const char* const kPatches[] = {kLayout1, kLayout2, kLayout3};
 static_assert(std::size(kPatches) == kVolumeVersion);
 
 enum class Outcome { Mounted, Damaged, Refused };
+
+// ParsedPubTime(text): the UTC file time of the date in text, NULL when it
+// holds none (ParsePubDate).
+void ParsedPubTime(sqlite3_context* context, int, sqlite3_value** values) {
+    int64_t fileTime = 0;
+    if (sqlite3_value_type(values[0]) == SQLITE_TEXT) {
+        auto* text = static_cast<const char16_t*>(sqlite3_value_text16(values[0]));
+        size_t length = static_cast<size_t>(sqlite3_value_bytes16(values[0])) / 2;
+        if (text && ParsePubDate(std::u16string_view(text, length), fileTime)) {
+            sqlite3_result_int64(context, fileTime);
+            return;
+        }
+    }
+    sqlite3_result_null(context);
+}
+
+// The functions of our own that the patches call. Direct-only: the schema
+// never names them, so the connections of other programs (and our own
+// later ones, which lack them) can always read it.
+int RegisterPatchFunctions(CSqliteDb& db) {
+    return sqlite3_create_function_v2(db.Handle(), "ParsedPubTime", 1,
+                                      SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                      nullptr, ParsedPubTime, nullptr, nullptr, nullptr);
+}
 
 // A result code that says the file is not a usable database, as opposed to
 // one that says we may not or cannot reach it now.
@@ -140,6 +177,10 @@ Outcome OpenVolume(const std::string& path, CSqliteDb& db) {
         return Outcome::Damaged;  // some other database, not a volume
     }
     if (version < kVolumeVersion) {
+        rc = RegisterPatchFunctions(db);
+        if (rc != SQLITE_OK) {
+            return Outcome::Refused;
+        }
         rc = db.Exec("BEGIN IMMEDIATE");
         for (int64_t v = version; rc == SQLITE_OK && v < kVolumeVersion; ++v) {
             rc = db.Exec(kPatches[v]);

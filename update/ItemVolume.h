@@ -14,7 +14,7 @@ inline constexpr char16_t kVolumeFileName[] = u"RSSBASE.dbs";
 
 // The layout version this program writes. A volume of a newer layout is
 // refused, never rewritten.
-inline constexpr int kVolumeVersion = 2;
+inline constexpr int kVolumeVersion = 3;
 
 // Mounts the volume file at path, creating it when missing. A file that is
 // not a volume (damaged, or some other file) is moved aside to

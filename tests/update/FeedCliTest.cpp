@@ -16,20 +16,12 @@ namespace fs = std::filesystem;
 const fs::path kFeeds = fs::path(VANTREL_TEST_DATA) / "feeds";
 
 std::string RunCli(const fs::path& folder, const std::string& args, int& code) {
-    std::string command = std::string("'") + VANTREL_CLI + "' --data-dir '" + folder.string() +
-                          "' " + args + " 2>/dev/null";
+    // Dates without a zone are read in the local zone: UTC for every run.
+    std::string command = std::string("TZ=UTC '") + VANTREL_CLI + "' --data-dir '" +
+                          folder.string() + "' " + args + " 2>/dev/null";
     test::CToolRun run = test::RunShell(command);
     code = run.exitCode;
     return run.out;
-}
-
-// The output without the pubTime values, which hold the current millisecond.
-std::string WithoutTimes(std::string json) {
-    const std::string key = "\"pubTime\":\"";
-    for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
-        json.replace(at + key.size(), 23, "…");
-    }
-    return json;
 }
 
 TEST(FeedCliTest, FileMappedAsTheUpdateMapsIt) {
@@ -39,16 +31,14 @@ TEST(FeedCliTest, FileMappedAsTheUpdateMapsIt) {
         RunCli(folder.Path(), "feed '" + (kFeeds / "rss20-escaped.xml").string() + "'", code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(
-        WithoutTimes(out),
-        "{\"ok\":true,\"title\":\"Escaped & Entities\",\"items\":["
-        "{\"title\":\"It’s “quoted” <here>\","
+        out,
+        "{\"ok\":true,\"format\":\"rss\",\"title\":\"Escaped & Entities\",\"items\":["
+        "{\"title\":\"It’s “quoted”\","
         "\"link\":\"http://escaped.example.com/post?id=1&ref=rss\","
         "\"description\":\"<p>Escaped <a href=\\\"http://escaped.example.com/x\\\">link</a></p>\","
-        "\"pubDate\":\"Wed, 12 Apr 2006 08:00:00 GMT\",\"pubTime\":\"…\"},"
+        "\"pubDate\":\"Wed, 12 Apr 2006 08:00:00 GMT\",\"pubTime\":\"2006-04-12T08:00:00.000Z\"},"
         "{\"title\":\"Two titles\",\"link\":\"\",\"description\":\"&amp; stays &amp;\","
-        "\"pubDate\":\"2006-04-11 21:05\",\"pubTime\":\"…\"}]}\n");
-    EXPECT_NE(out.find("\"pubTime\":\"2006-04-12T08:00:00."), std::string::npos);
-    EXPECT_NE(out.find("\"pubTime\":\"2006-04-11T21:05:"), std::string::npos);
+        "\"pubDate\":\"2006-04-11 21:05\",\"pubTime\":\"2006-04-11T21:05:00.000Z\"}]}\n");
 }
 
 TEST(FeedCliTest, UrlThroughTheGatewayAndFailures) {
@@ -57,14 +47,17 @@ TEST(FeedCliTest, UrlThroughTheGatewayAndFailures) {
     CHttpTestProxy proxy;
     server.ServeFile("/feed.xml", kFeeds / "utf8-bom.xml");
     server.Serve("/missing", "gone", "text/html", 404);
-    server.ServeFile("/two-roots", kFeeds / "two-roots.xml");
+    server.Serve("/unreadable", "<rss><channel><title>T");
+    server.Serve("/page", "<!DOCTYPE html><html><body>home</body></html>", "text/html");
     int code = -1;
 
     std::string out = RunCli(
         folder.Path(), "feed " + server.Url("/feed.xml") + " --gateway " + proxy.Address(), code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(
-        out.rfind("{\"ok\":true,\"title\":\"BOM 订阅\",\"items\":[{\"title\":\"带字节序标记\"", 0),
+        out.rfind("{\"ok\":true,\"format\":\"rss\",\"title\":\"BOM 订阅\",\"items\":[{\"title\":"
+                  "\"带字节序标记\"",
+                  0),
         0u);
     EXPECT_EQ(proxy.Targets(), std::vector<std::string>{server.Url("/feed.xml")});
     // The tool's scratch file is gone, and an update's was never touched.
@@ -74,13 +67,20 @@ TEST(FeedCliTest, UrlThroughTheGatewayAndFailures) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(out, "{\"ok\":false,\"status\":\"更新失败，请检查网络\",\"error\":\"\"}\n");
 
-    out = RunCli(folder.Path(), "feed " + server.Url("/two-roots"), code);
+    out = RunCli(folder.Path(), "feed " + server.Url("/unreadable"), code);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(out.rfind("{\"ok\":false,\"status\":\"数据源错误，如果您刚刚添加Feed，请先更新!\","
                         "\"error\":\"",
                         0),
               0u);
     EXPECT_EQ(out.find("\"error\":\"\""), std::string::npos);  // the parser's reason is given
+
+    out = RunCli(folder.Path(), "feed " + server.Url("/page"), code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(
+        out,
+        "{\"ok\":false,\"status\":\"该地址不是新闻源（RSS、Atom或JSON Feed）\",\"error\":\"\","
+        "\"notAFeed\":\"HTML page\"}\n");
 
     RunCli(folder.Path(), "feed", code);
     EXPECT_EQ(code, 2);
@@ -91,10 +91,17 @@ TEST(FeedCliTest, UrlThroughTheGatewayAndFailures) {
 TEST(FeedCliTest, PubDate) {
     CTempFolder folder(CTempFolder::Use::Plain);
     int code = -1;
-    std::string out = RunCli(folder.Path(), "pubdate 'Thu, 01 Jan 1970 00:00:00 GMT'", code);
+    std::string out = RunCli(folder.Path(), "pubdate 'Thu, 01 Jan 1970 08:00:00 +0800'", code);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(out.rfind("{\"fileTime\":11644473600", 0), 0u);
-    EXPECT_NE(out.find("\"time\":\"1970-01-01T00:00:00."), std::string::npos);
+    EXPECT_EQ(out,
+              "{\"dated\":true,\"fileTime\":116444736000000000,"
+              "\"time\":\"1970-01-01T00:00:00.000Z\"}\n");
+    out = RunCli(folder.Path(), "pubdate '2006-09-05 06:36'", code);  // local: UTC here
+    EXPECT_NE(out.find("\"time\":\"2006-09-05T06:36:00.000Z\""), std::string::npos) << out;
+    // No date: the time an undated item would be stored at, now.
+    out = RunCli(folder.Path(), "pubdate 'soon'", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.rfind("{\"dated\":false,\"fileTime\":1", 0), 0u) << out;
     RunCli(folder.Path(), "pubdate", code);
     EXPECT_EQ(code, 2);
 }
