@@ -290,12 +290,10 @@ SizeResult MeasureSize(const std::filesystem::path& dir, int megabytes) {
     }
     const int rounds = megabytes <= 1 ? 40 : megabytes <= 20 ? 10 : 3;
     enum { kMemcpy, kPugixml, kLibxml2, kParse, kLoad, kText };
-    std::vector<Row> rows = {{"memcpy (floor)", 1e30, 0},
-                             {"pugixml load_buffer", 1e30, 0},
-                             {"libxml2 xmlReadMemory", 1e30, 0},
-                             {"CXmlDoc parse (SetText, UTF-16 ready)", 1e30, 0},
-                             {"CXmlDoc LoadFromFile", 1e30, 0},
-                             {"CXmlDoc ElementText of every element", 1e30, 0}};
+    std::vector<Row> rows = {
+        {"memcpy (floor)", 1e30, 0},        {"pugixml load_buffer", 1e30, 0},
+        {"libxml2 xmlReadMemory", 1e30, 0}, {"CXmlDoc parse (SetText, UTF-16 ready)", 1e30, 0},
+        {"CXmlDoc LoadFromFile", 1e30, 0},  {"CXmlDoc ElementText of every element", 1e30, 0}};
     auto keep = [&](int row, double seconds) {
         rows[row].seconds = std::min(rows[row].seconds, seconds);
     };
