@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <unordered_set>
 
@@ -66,8 +65,8 @@ struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 
-// The value of node's attribute name (lower case; the HTML parser keeps
-// names as written in some versions, so any letter case counts), or false.
+// The value of node's attribute name (given in lower case; the page's
+// letter case does not count), or false when it has none.
 bool Attribute(xmlNode* node, std::string_view name, std::string& value) {
     for (xmlAttr* a = node->properties; a; a = a->next) {
         if (!a->name || !EqualsNoCase(reinterpret_cast<const char*>(a->name), name)) {
