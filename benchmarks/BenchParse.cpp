@@ -4,8 +4,10 @@
 // and measures, in one run and on the same bytes: a memcpy of the buffer
 // (the floor), pugixml's load_buffer, libxml2's xmlReadMemory, CXmlDoc's
 // parse of the ready UTF-16 text (SetText) and CXmlDoc's LoadFromFile
-// (reading and conversion included). Throughput is in MB/s of the UTF-8
-// input; peak memory is measured in a fresh child process per load.
+// (reading and conversion included), and then the decoded text of every
+// element (ElementText, the reading a feed mapping does). Throughput is in
+// MB/s of the UTF-8 input; peak memory is measured in a fresh child process
+// per load.
 //
 // Usage: vantrel_bench_parse --data DIR [--sizes 1,20,200]
 //        vantrel_bench_parse --peak vantrel|pugixml|libxml2 FILE TINY   (child mode)
@@ -349,12 +351,11 @@ SizeResult MeasureSize(const std::filesystem::path& dir, const std::string& form
         }
     }
     const int rounds = megabytes <= 1 ? 40 : megabytes <= 20 ? 10 : 3;
-    enum { kMemcpy, kPugixml, kLibxml2, kParse, kLoad };
-    std::vector<Row> rows = {{"memcpy (floor)", 1e30, 0},
-                             {"pugixml load_buffer", 1e30, 0},
-                             {"libxml2 xmlReadMemory", 1e30, 0},
-                             {"CXmlDoc parse (SetText, UTF-16 ready)", 1e30, 0},
-                             {"CXmlDoc LoadFromFile", 1e30, 0}};
+    enum { kMemcpy, kPugixml, kLibxml2, kParse, kLoad, kText };
+    std::vector<Row> rows = {
+        {"memcpy (floor)", 1e30, 0},        {"pugixml load_buffer", 1e30, 0},
+        {"libxml2 xmlReadMemory", 1e30, 0}, {"CXmlDoc parse (SetText, UTF-16 ready)", 1e30, 0},
+        {"CXmlDoc LoadFromFile", 1e30, 0},  {"CXmlDoc ElementText of every element", 1e30, 0}};
     auto keep = [&](int row, double seconds) {
         rows[row].seconds = std::min(rows[row].seconds, seconds);
     };
@@ -407,6 +408,16 @@ SizeResult MeasureSize(const std::filesystem::path& dir, const std::string& form
             keep(kLoad, Seconds(t0));
             if (!ok) {
                 Fail("LoadFromFile failed: " + vantrel::Utf16ToUtf8(loaded.ErrorText()));
+            }
+
+            t0 = Clock::now();
+            size_t textUnits = 0;
+            for (uint32_t e = 1; e <= loaded.ElementCount(); ++e) {
+                textUnits += loaded.ElementText(e).size();
+            }
+            keep(kText, Seconds(t0));
+            if (textUnits == 0) {
+                Fail("ElementText gave no text");
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "markup/HtmlEntities.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 
@@ -1158,16 +1159,12 @@ long ReadNumber(const char16_t* s, size_t count, int base) {
     return negative ? -value : value;
 }
 
-struct NamedReference {
-    std::u16string_view name;
-    char16_t value;
-};
-constexpr NamedReference kNamedReferences[] = {
-    {u"lt;", u'<'}, {u"amp;", u'&'}, {u"gt;", u'>'}, {u"apos;", u'\''}, {u"quot;", u'"'},
-};
-
 }  // namespace
 
+// A reference is "&#" (decimal) or "&#x" (hexadecimal) with a number read
+// as the C library's wcstol reads it and ';' within 8 code units, or "&",
+// a name and ';'. The text of a reference that names no character stays as
+// written, '&' included.
 std::u16string CXmlDoc::DecodeEntities(const char16_t* text, size_t count) {
     std::u16string out;
     out.reserve(count);
@@ -1196,26 +1193,26 @@ std::u16string CXmlDoc::DecodeEntities(const char16_t* text, size_t count) {
             }
             if (semi < reach) {
                 const long value = ReadNumber(text + digits, semi - digits, base);
-                if (value != 0) {
-                    out.push_back(
-                        static_cast<char16_t>(static_cast<unsigned long>(value) & 0xFFFF));
+                if (IsCharacterValue(value)) {
+                    AppendCodePoint(out, static_cast<char32_t>(value));
                     i = semi + 1;
                     continue;
                 }
             }
         } else {
-            bool decoded = false;
-            for (const NamedReference& ref : kNamedReferences) {
-                if (count - i - 1 >= ref.name.size() &&
-                    std::u16string_view(text + i + 1, ref.name.size()) == ref.name) {
-                    out.push_back(ref.value);
-                    i += 1 + ref.name.size();
-                    decoded = true;
-                    break;
-                }
+            const size_t reach = std::min(count, i + 2 + kLongestEntityName);
+            size_t semi = i + 1;
+            while (semi < reach && text[semi] != ';') {
+                ++semi;
             }
-            if (decoded) {
-                continue;
+            if (semi < reach) {
+                const char16_t c =
+                    HtmlEntityCharacter(std::u16string_view(text + i + 1, semi - i - 1));
+                if (c != 0) {
+                    out.push_back(c);
+                    i = semi + 1;
+                    continue;
+                }
             }
         }
         out.push_back(u'&');

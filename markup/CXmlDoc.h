@@ -93,6 +93,11 @@ public:
     // The decoded text content of element: empty for an element with child
     // elements, an empty-element tag or an element without end tag.
     std::u16string ElementText(uint32_t element) const;
+    // Decodes the character references of count code units of text: the
+    // five XML names, the names of HTML 4 (feeds use &nbsp; or &mdash;
+    // without declaring them) and numeric references, those above U+FFFF as
+    // a surrogate pair. A reference that names no character (an unknown
+    // name, 0, a surrogate, a value above 0x10FFFF) stays as written.
     static std::u16string DecodeEntities(const char16_t* text, size_t count);
 
     // Scans the node at cursor.offset of cursor.text and moves the offset

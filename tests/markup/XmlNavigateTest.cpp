@@ -130,15 +130,28 @@ TEST(XmlNavigate, DecodeEntities) {
         {u"&#x4F60;", u"\u4F60"},
         {u"&#X4F60;", u"&#X4F60;"},        // only a lowercase x selects hex
         {u"&#12345678;", u"&#12345678;"},  // ';' out of reach
-        {u"&#1234567;", u"\uD687"},        // low 16 bits
+        {u"&#x1F600;", u"\U0001F600"},     // beyond 16 bits: a surrogate pair
+        {u"&#128512;", u"\U0001F600"},
+        {u"&#x10FFFF;&#xFFFF;", u"\U0010FFFF\uFFFF"},
+        {u"&#1114112;", u"&#1114112;"},  // above U+10FFFF: no character
+        {u"&#1234567;", u"&#1234567;"},
+        {u"&#xD83D;&#xDE00;", u"&#xD83D;&#xDE00;"},  // a surrogate alone is none
+        {u"&#57343;", u"&#57343;"},
         {u"&#0;", u"&#0;"},
         {u"&#;", u"&#;"},
         {u"&#65", u"&#65"},
         {u"&#x41;&# 66;&#x0x43;&#68z;", u"ABCD"},  // read as the C library would
-        {u"&#-1;", u"\uFFFF"},
+        {u"&#-1;", u"&#-1;"},
         {u"a &amp b", u"a &amp b"},
         {u"&AMP;", u"&AMP;"},
         {u"&lt;&amp;&gt;&apos;&quot;", u"<&>'\""},
+        // HTML's names, undeclared in feeds; letter case counts.
+        {u"a&nbsp;b&mdash;c&hellip;&rsquo;&copy;&eacute;&Eacute;",
+         u"a\u00A0b\u2014c\u2026\u2019\u00A9\u00E9\u00C9"},
+        {u"&AElig;&zwnj;&thetasym;&euro;&Omega;", u"\u00C6\u200C\u03D1\u20AC\u03A9"},
+        {u"&NBSP;&nbsp &ampx;&unknown;&;&thetasymx;", u"&NBSP;&nbsp &ampx;&unknown;&;&thetasymx;"},
+        {u"&nb&lt;sp;", u"&nb<sp;"},
+        {u"&\u00E9;&\u4F60;", u"&\u00E9;&\u4F60;"},
         {u"&amp;lt;", u"&lt;"},
         {u"&&amp;", u"&&"},
         {u"x&", u"x&"},
@@ -150,6 +163,9 @@ TEST(XmlNavigate, DecodeEntities) {
     // A reference counts only when it lies wholly inside the counted text.
     const std::u16string cut = u"&lt;";
     EXPECT_EQ(CXmlDoc::DecodeEntities(cut.data(), 3), u"&lt");
+    const std::u16string cutName = u"&nbsp;&#x1F600;";
+    EXPECT_EQ(CXmlDoc::DecodeEntities(cutName.data(), 5), u"&nbsp");
+    EXPECT_EQ(CXmlDoc::DecodeEntities(cutName.data(), 14), u"\u00A0&#x1F600");
 }
 
 }  // namespace
