@@ -7,7 +7,7 @@
 #include "resources/Strings.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
-#include "update/CChannel.h"
+#include "update/TitleFetch.h"
 
 namespace vantrel {
 
@@ -17,8 +17,6 @@ constexpr char16_t kCaption[] = u"RSS属性";
 constexpr char16_t kUrlLabel[] = u"源地址";
 constexpr char16_t kTitleLabel[] = u"节点标题";
 constexpr char16_t kFetchButton[] = u"获取新闻标题";
-// Store name given to the fetched channel; no item store is touched.
-constexpr char16_t kFetchStoreName[] = u"temp.xml";
 constexpr int kEditMargin = 4;
 }  // namespace
 
@@ -101,16 +99,14 @@ void CFeedDialog::FetchTitle() {
     // The download runs off the interface thread into the title fetch's own
     // scratch file, never the update's, so a running update is not
     // disturbed; the download's time-outs end a fetch from a dead server.
+    // The address of a web page that announces a feed gives that feed's
+    // address and title.
     const std::u16string address = url;
     const bool useGateway = settings.useGateway;
-    std::u16string fetched;
+    CTitleFetch fetched;
     QPointer<CFeedDialog> alive(this);
     const bool finished = work.Run([&](const std::atomic<bool>& stop) {
-        CChannel channel;
-        channel.SetScratchFile(TitleScratchFile());
-        channel.SetStopFlag(&stop);
-        channel.Refresh(address, kFetchStoreName, useGateway);
-        fetched = channel.title;
+        fetched = FetchFeedTitle(address, useGateway, &stop);
     });
     if (!alive) {
         return;
@@ -119,9 +115,13 @@ void CFeedDialog::FetchTitle() {
         titleEdit->setText(kept);  // stopped: nothing was fetched
         return;
     }
+    if (fetched.discovered) {
+        url = LimitedText(ToQString(fetched.url));
+        urlEdit->setText(ToQString(url));
+    }
     // Feeds often wrap their title in line breaks and indentation; the node
     // shows it on one line.
-    title = ToQString(fetched).simplified().toStdU16String();
+    title = ToQString(fetched.title).simplified().toStdU16String();
     titleEdit->setText(ToQString(title));
 }
 

@@ -70,7 +70,14 @@ public:
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& error) override {
         damaged = true;
+        // The library's message without its "[json.exception...]" tag.
         problem = error.what();
+        if (problem.rfind("[json.exception.", 0) == 0) {
+            const size_t end = problem.find("] ");
+            if (end != std::string::npos) {
+                problem.erase(0, end + 2);
+            }
+        }
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "update/TitleFetch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -44,7 +45,12 @@ CTitleFetch FetchFeedTitle(const std::u16string& url, bool useGateway,
     if (links.empty()) {
         return result;
     }
-    const CFeedLink& feed = links.front();
+    // A plain application/json link is often no feed at all (a site's web
+    // API announces itself so): any feed of a feed type comes first.
+    auto chosen = std::find_if(links.begin(), links.end(), [](const CFeedLink& link) {
+        return link.type != "application/json";
+    });
+    const CFeedLink& feed = chosen != links.end() ? *chosen : links.front();
     CChannel announced;
     announced.SetScratchFile(TitleScratchFile());
     announced.SetStopFlag(stop);

@@ -151,6 +151,26 @@ TEST_F(FeedDialogTest, TitleFetchFillsOrEmptiesTheTitle) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "LocalFeeds" / "temp.xml"));
 }
 
+// The address of a blog's home page: the dialog offers the feed the page
+// announces, and the feed's own title.
+TEST_F(FeedDialogTest, TitleFetchFindsTheFeedAWebPageAnnounces) {
+    server.Serve("/blog/",
+                 "<!DOCTYPE html><html><head><title>Home</title>"
+                 "<link rel=\"alternate\" type=\"application/json\" href=\"/wp-json/\">"
+                 "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Posts\" "
+                 "href=\"atom.xml\"></head><body><p>Welcome<br>home</p></body></html>",
+                 "text/html; charset=utf-8");
+    server.Serve("/blog/atom.xml",
+                 "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Atom 博客</title></feed>",
+                 "application/atom+xml");
+    auto dialog = Open(u"", u"");
+    UrlBox(*dialog)->setText(QString::fromStdString(server.Url("/blog/")));
+    Fetch(*dialog);
+    EXPECT_EQ(UrlBox(*dialog)->text(), QString::fromStdString(server.Url("/blog/atom.xml")));
+    EXPECT_EQ(TitleBox(*dialog)->text(), QStringLiteral("Atom 博客"));
+    EXPECT_EQ(dialog->url, server.Url16("/blog/atom.xml"));
+}
+
 TEST_F(FeedDialogTest, TitleFetchGoesThroughTheGatewayWhenTheSettingsSaySo) {
     test::CHttpTestProxy proxy;
     SetGatewayAddress(proxy.Address16());

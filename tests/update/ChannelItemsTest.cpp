@@ -247,68 +247,68 @@ TEST_F(ChannelItemsTest, ItemsStoredBeforeKeysAndResolvedLinksAreNotStoredAgain)
     EXPECT_EQ(items.size(), 2u);
     EXPECT_EQ(Column(items, &CNewsItem::readState),
               (std::vector<std::u16string>{kReaded, kReaded}));
+}
 
-    // Dated items sort by their UTC time whatever zone the feed wrote; an item
-    // without a date sorts at the time it was first stored, and keeps it.
-    TEST_F(ChannelItemsTest, ItemsSortByTheirUtcTimeAndUndatedOnesByWhenStored) {
-        auto dated = [](const std::string& link, const char* pubDate) {
-            CNewsItem item = Item(link, 1);
-            item.pubDate = Ascii(pubDate);
-            return item;
-        };
-        std::vector<CNewsItem> feed = {
-            dated("beijing", "Tue, 05 Sep 2006 10:00:00 +0800"),  // 02:00 UTC
-            dated("london", "2006-09-05T03:00:00Z"),
-            dated("undated", ""),
-            dated("new-york", "Mon, 04 Sep 2006 23:30:00 EDT"),  // 03:30 UTC
-            dated("no-date", "soon"),
-        };
-        StoreFeed(feed);
-        EXPECT_EQ(Column(List(), &CNewsItem::link),
-                  (std::vector<std::u16string>{
-                      u"http://example.org/undated", u"http://example.org/no-date",
-                      u"http://example.org/new-york", u"http://example.org/london",
-                      u"http://example.org/beijing"}));
+// Dated items sort by their UTC time whatever zone the feed wrote; an item
+// without a date sorts at the time it was first stored, and keeps it.
+TEST_F(ChannelItemsTest, ItemsSortByTheirUtcTimeAndUndatedOnesByWhenStored) {
+    auto dated = [](const std::string& link, const char* pubDate) {
+        CNewsItem item = Item(link, 1);
+        item.pubDate = Ascii(pubDate);
+        return item;
+    };
+    std::vector<CNewsItem> feed = {
+        dated("beijing", "Tue, 05 Sep 2006 10:00:00 +0800"),  // 02:00 UTC
+        dated("london", "2006-09-05T03:00:00Z"),
+        dated("undated", ""),
+        dated("new-york", "Mon, 04 Sep 2006 23:30:00 EDT"),  // 03:30 UTC
+        dated("no-date", "soon"),
+    };
+    StoreFeed(feed);
+    EXPECT_EQ(
+        Column(List(), &CNewsItem::link),
+        (std::vector<std::u16string>{u"http://example.org/undated", u"http://example.org/no-date",
+                                     u"http://example.org/new-york", u"http://example.org/london",
+                                     u"http://example.org/beijing"}));
 
-        const int64_t firstStored = host.now;
-        host.now += 3600 * 10000000LL;
-        feed.insert(feed.begin(), dated("later", ""));
-        StoreFeed(feed);
-        EXPECT_EQ(List().front().link, u"http://example.org/later");
+    const int64_t firstStored = host.now;
+    host.now += 3600 * 10000000LL;
+    feed.insert(feed.begin(), dated("later", ""));
+    StoreFeed(feed);
+    EXPECT_EQ(List().front().link, u"http://example.org/later");
 
-        CSqliteDb db;
-        ASSERT_EQ(db.Open((folder.Path() / "RSSBASE.dbs").string(), CSqliteDb::Mode::ReadWrite),
-                  SQLITE_OK);
-        CSqliteStatement time(db, "SELECT pubTime FROM records WHERE link = ?");
-        const std::pair<const char16_t*, int64_t> expected[] = {
-            {u"http://example.org/undated", firstStored},
-            {u"http://example.org/no-date", firstStored},
-            {u"http://example.org/later", host.now},
-            {u"http://example.org/london", 128018988000000000},  // 2006-09-05T03:00:00Z
-        };
-        for (const auto& [link, fileTime] : expected) {
-            time.Bind(1, std::u16string_view(link));
-            ASSERT_EQ(time.Step(), SQLITE_ROW);
-            EXPECT_EQ(time.ColumnInt64(0), fileTime) << Utf16ToUtf8(link);
-            time.Reset();
-        }
+    CSqliteDb db;
+    ASSERT_EQ(db.Open((folder.Path() / "RSSBASE.dbs").string(), CSqliteDb::Mode::ReadWrite),
+              SQLITE_OK);
+    CSqliteStatement time(db, "SELECT pubTime FROM records WHERE link = ?");
+    const std::pair<const char16_t*, int64_t> expected[] = {
+        {u"http://example.org/undated", firstStored},
+        {u"http://example.org/no-date", firstStored},
+        {u"http://example.org/later", host.now},
+        {u"http://example.org/london", 128018988000000000},  // 2006-09-05T03:00:00Z
+    };
+    for (const auto& [link, fileTime] : expected) {
+        time.Bind(1, std::u16string_view(link));
+        ASSERT_EQ(time.Step(), SQLITE_ROW);
+        EXPECT_EQ(time.ColumnInt64(0), fileTime) << Utf16ToUtf8(link);
+        time.Reset();
     }
+}
 
-    TEST_F(ChannelItemsTest, CountsPastSixteenBits) {
-        StoreFeed({Item("a", 1)});
-        CSqliteDb db;
-        ASSERT_EQ(db.Open((folder.Path() / "RSSBASE.dbs").string(), CSqliteDb::Mode::ReadWrite),
-                  SQLITE_OK);
-        ASSERT_EQ(
-            db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                    "WHERE i < 70000) INSERT INTO records(store, link, pubTime) "
-                    "SELECT (SELECT id FROM stores WHERE name = '100.xml'), 'l' || i, i FROM n"),
-            SQLITE_OK);
-        CChannel ui;
-        EXPECT_EQ(ui.GetItemCount(u"100.xml"), 70001);
-        EXPECT_EQ(List().size(), 70001u);
-        EXPECT_EQ(ui.ReadItem(&channel.storeName, 70000).link, u"l1");
-    }
+TEST_F(ChannelItemsTest, CountsPastSixteenBits) {
+    StoreFeed({Item("a", 1)});
+    CSqliteDb db;
+    ASSERT_EQ(db.Open((folder.Path() / "RSSBASE.dbs").string(), CSqliteDb::Mode::ReadWrite),
+              SQLITE_OK);
+    ASSERT_EQ(db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                      "WHERE i < 70000) INSERT INTO records(store, link, pubTime) "
+                      "SELECT (SELECT id FROM stores WHERE name = '100.xml'), 'l' || i, i FROM n"),
+              SQLITE_OK);
+    CChannel ui;
+    EXPECT_EQ(ui.GetItemCount(u"100.xml"), 70001);
+    EXPECT_EQ(List().size(), 70001u);
+    EXPECT_EQ(ui.ReadItem(&channel.storeName, 70000).link, u"l1");
+}
 
 }  // namespace
 }  // namespace vantrel
