@@ -41,9 +41,9 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 
 int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
+    return month == 2 && leap ? 29 : kMonthDays[month - 1];
 }
 
 // A token read the way the wide-string-to-integer conversion reads it:
@@ -96,10 +96,10 @@ std::vector<std::u16string_view> Tokenize(std::u16string_view text) {
 }
 
 int MonthOfName(std::u16string_view name) {
-    static const char16_t* const names[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    static const char16_t* const kMonthNames[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                  u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
     for (int m = 0; m < 12; ++m) {
-        if (name == names[m]) {
+        if (name == kMonthNames[m]) {
             return m + 1;
         }
     }
