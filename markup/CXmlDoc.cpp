@@ -914,11 +914,11 @@ void CXmlDoc::ScanNode(ScanCursor& cursor, NodeInfo& node) {
 }
 
 bool CXmlDoc::MatchName(std::u16string_view range, std::u16string_view name) {
-    const size_t L = range.size();
-    if (name.size() < L || name.compare(0, L, range) != 0) {
+    const size_t length = range.size();
+    if (name.size() < length || name.compare(0, length, range) != 0) {
         return false;
     }
-    return name.size() == L || FollowsMatchedName(name[L]);
+    return name.size() == length || FollowsMatchedName(name[length]);
 }
 
 bool CXmlDoc::CheckStructure() const {

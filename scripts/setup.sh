@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libpugixml-dev
   clang clang-format libclang-rt-14-dev
+  clang-format-14 clang-tidy-14
   fonts-wqy-microhei
   xvfb xauth x11-utils x11-apps xdotool python3
   desktop-file-utils appstream

@@ -99,17 +99,29 @@ std::u16string CHttpTestServer::Url16(const std::string& path) const {
 }
 
 void CHttpTestServer::Record(const std::string& path, const httplib::Request& request) {
-    std::lock_guard lock(seenMutex);
-    Seen& s = seen[path];
-    ++s.count;
-    s.headers.clear();
-    for (const auto& [name, value] : request.headers) {
-        std::string lower = name;
-        for (char& c : lower) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    {
+        std::lock_guard lock(seenMutex);
+        Seen& s = seen[path];
+        ++s.count;
+        s.headers.clear();
+        for (const auto& [name, value] : request.headers) {
+            std::string lower = name;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            s.headers[lower] = value;
         }
-        s.headers[lower] = value;
     }
+    seenChanged.notify_all();
+}
+
+bool CHttpTestServer::WaitForRequest(const std::string& path,
+                                     std::chrono::milliseconds limit) const {
+    std::unique_lock lock(seenMutex);
+    return seenChanged.wait_for(lock, limit, [&] {
+        auto it = seen.find(path);
+        return it != seen.end() && it->second.count > 0;
+    });
 }
 
 int CHttpTestServer::RequestCount(const std::string& path) const {

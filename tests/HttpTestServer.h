@@ -7,6 +7,7 @@
 // in progress.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -59,6 +60,12 @@ public:
     // Requests received for path so far, and a header of the last one.
     int RequestCount(const std::string& path) const;
     std::string LastHeader(const std::string& path, const std::string& name) const;
+    // Waits until a request for path has arrived (true at once when one
+    // already has), at most limit; false when none came in time. Counted as
+    // the request arrives, before any answer is sent: a client that has been
+    // seen here is inside its transfer.
+    bool WaitForRequest(const std::string& path,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     struct Seen {
@@ -72,6 +79,7 @@ private:
     int port = 0;
     std::shared_ptr<std::atomic<bool>> stopping;
     mutable std::mutex seenMutex;
+    mutable std::condition_variable seenChanged;
     std::map<std::string, Seen> seen;
 };
 

@@ -40,9 +40,9 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 
 int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
+    return month == 2 && leap ? 29 : kMonthDays[month - 1];
 }
 
 // A date's zone: an offset from UTC, or the machine's local zone.

@@ -18,7 +18,9 @@
 #    exits and starts again: catalogue, settings and items as before.
 #
 # Usage: full_disk.sh FULLDISK_CORE VANTREL_CLI FEED_SERVER_PY [VANTREL]
-# Without a way to mount a tmpfs the test fails; every wait is bounded.
+# Where no private mount namespace can hold a tmpfs (not root, and no
+# unprivileged user namespaces) the test is skipped with exit code 77, which
+# CTest reports as skipped (SKIP_RETURN_CODE). Every wait is bounded.
 set -euo pipefail
 
 core=$1
@@ -32,15 +34,28 @@ fail() {
 }
 step() { echo "full disk: $*"; }
 
+# Whether unshare with these options gives a namespace that can mount a
+# tmpfs: creating the namespace can succeed where mounting is still refused.
+can_mount_tmpfs() {
+    local probe
+    probe=$(mktemp -d /tmp/vantrel-fulldisk-probe.XXXXXX)
+    unshare "$@" --propagation private sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$probe" \
+        >/dev/null 2>&1
+    local rc=$?
+    rmdir "$probe"
+    return $rc
+}
 if [ -z "${VANTREL_FULLDISK_NS:-}" ]; then
     export VANTREL_FULLDISK_NS=1
-    if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+    if [ "$(id -u)" = 0 ] && can_mount_tmpfs -m; then
         exec unshare -m --propagation private bash "$0" "$@"
     fi
-    if unshare -rm true 2>/dev/null; then
+    if can_mount_tmpfs -rm; then
         exec unshare -rm --propagation private bash "$0" "$@"
     fi
-    fail "no private mount namespace (unshare -m as root, or unshare -rm) to mount a small tmpfs in"
+    echo "full disk: SKIPPED: no private mount namespace to mount a small tmpfs in" \
+        "(needs root, or unprivileged user namespaces for unshare -rm)" >&2
+    exit 77
 fi
 
 started=$SECONDS

@@ -190,8 +190,12 @@ TEST_F(DownloadToFileTest, StopEndsATransferInProgress) {
     SetTransferLimits({2000, 60000});
     server.ServeHold("/held", "<rss><channel>", std::chrono::seconds(30));
     std::atomic<bool> stop = false;
+    bool arrived = false;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Raised once the request is at the server: the transfer is under
+        // way, not yet to begin. Raised in any case after the wait, so the
+        // test ends either way.
+        arrived = server.WaitForRequest("/held");
         stop = true;
     });
     auto start = std::chrono::steady_clock::now();
@@ -199,6 +203,7 @@ TEST_F(DownloadToFileTest, StopEndsATransferInProgress) {
     auto elapsed = std::chrono::steady_clock::now() - start;
     stopper.join();
 
+    EXPECT_TRUE(arrived) << "the request never reached the server";
     EXPECT_EQ(result, 0);
     EXPECT_LT(elapsed, std::chrono::seconds(20));
     EXPECT_EQ(ReadFileBytes(target), "OLD");

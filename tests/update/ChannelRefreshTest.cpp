@@ -280,8 +280,11 @@ TEST_F(ChannelRefreshTest, StopEndsTheDownloadWithoutAFailureReport) {
     SetTransferLimits({2000, 60000});
     server.ServeHold("/held", "<rss><channel>", std::chrono::seconds(30));
     std::atomic<bool> stop = false;
+    bool arrived = false;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Raised once the request is at the server (in any case after the
+        // wait, so the test ends either way).
+        arrived = server.WaitForRequest("/held");
         stop = true;
     });
     auto start = std::chrono::steady_clock::now();
@@ -290,6 +293,7 @@ TEST_F(ChannelRefreshTest, StopEndsTheDownloadWithoutAFailureReport) {
     EXPECT_FALSE(Refresh(channel, "/held"));
     auto elapsed = std::chrono::steady_clock::now() - start;
     stopper.join();
+    EXPECT_TRUE(arrived) << "the request never reached the server";
     EXPECT_LT(elapsed, std::chrono::seconds(20));  // the server would hold it for 30 s
     EXPECT_TRUE(window.texts.empty());
     EXPECT_TRUE(host.pauses.empty());

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,15 +262,51 @@ TEST_F(ItemStoreTest, NoVolumeMounted) {
     EXPECT_FALSE(store.Open(u"1.xml", nullptr));
 }
 
+// The writer stops at one chosen point of its work until the reader has
+// looked at the store there; both waits are bounded.
+class CHandOver {
+public:
+    // Writer: stops here until the reader has looked (false: it never did).
+    bool Pause() {
+        std::unique_lock lock(mutex);
+        paused = true;
+        changed.notify_all();
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return looked; });
+    }
+    // Reader: true while the writer stands at the point, not yet looked at.
+    bool WriterPaused() {
+        std::lock_guard lock(mutex);
+        return paused && !looked;
+    }
+    void Looked() {
+        {
+            std::lock_guard lock(mutex);
+            looked = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool paused = false;
+    bool looked = false;
+};
+
 // The update worker stores batches while the user interface lists, reads and
-// marks the same database, each through its own connection.
+// marks the same database, each through its own connection. Half-way, between
+// two batches, the writer waits for one round of the reader, which then sees
+// exactly the batches written so far.
 TEST_F(ItemStoreTest, AWriterAndAReaderWorkAtOnce) {
     ASSERT_TRUE(CreateFeedStore(u"f.xml"));
     constexpr int kBatches = 20;
     constexpr int kPerBatch = 50;
+    constexpr int kPauseBatch = kBatches / 2;  // the writer waits before it
     std::atomic<bool> writing{true};
     std::atomic<int> writeFailures{0};
     std::atomic<bool> reading{false};
+    CHandOver handOver;
+    bool readerLooked = false;
 
     std::thread worker([&] {
         for (int wait = 0; !reading && wait < 1000; ++wait) {
@@ -276,6 +314,9 @@ TEST_F(ItemStoreTest, AWriterAndAReaderWorkAtOnce) {
         }
         for (int b = 0; b < kBatches; ++b) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (b == kPauseBatch) {
+                readerLooked = handOver.Pause();
+            }
             CItemStore store;
             if (!store.Open(u"f.xml", &kNewestFirst) || !store.BeginBatch()) {
                 ++writeFailures;
@@ -294,36 +335,43 @@ TEST_F(ItemStoreTest, AWriterAndAReaderWorkAtOnce) {
         writing = false;
     });
 
-    int readFailures = 0;
-    int rounds = 0;
-    bool sawPart = false;  // read while the worker was half-way
-    for (; rounds < 100000 && (writing || rounds < 5); ++rounds) {
-        reading = true;
+    // One round of the interface: counts, reads the middle record and marks
+    // it read. Returns the count, -1 on a failure.
+    auto readAndMark = [&]() -> int64_t {
         CItemStore store;
         if (!store.Open(u"f.xml", &kNewestFirst)) {
-            ++readFailures;
-            continue;
+            return -1;
         }
         uint32_t count = store.GetRecordCount();
-        sawPart = sawPart || (count > 0 && count < kBatches * kPerBatch);
         if (count == 0) {
-            continue;
+            return 0;
         }
         CStoreRecord record;
         if (store.SeekToIndex(count / 2) == 0 || !store.ReadRecord(record)) {
-            ++readFailures;
-            continue;
+            return -1;
         }
         record.Remove(kPropReadState);
         record.Add(CStoreProp::OwnedText(kPropReadState, u"Readed"));
-        if (store.WriteRecord(record) == 0) {
-            ++readFailures;
+        return store.WriteRecord(record) == 0 ? -1 : count;
+    };
+    int readFailures = 0;
+    int rounds = 0;
+    int64_t countAtPause = -1;  // what the reader saw with the writer half-way
+    for (; rounds < 100000 && (writing || rounds < 5); ++rounds) {
+        reading = true;
+        bool atPause = handOver.WriterPaused();
+        int64_t count = readAndMark();
+        readFailures += count < 0;
+        if (atPause) {
+            countAtPause = count;
+            handOver.Looked();
         }
     }
     worker.join();
     EXPECT_EQ(writeFailures, 0);
     EXPECT_EQ(readFailures, 0);
-    EXPECT_TRUE(sawPart);
+    EXPECT_TRUE(readerLooked) << "the reader never came by while the writer waited";
+    EXPECT_EQ(countAtPause, kPauseBatch * kPerBatch);
     CItemStore store;
     ASSERT_TRUE(store.Open(u"f.xml", nullptr));
     EXPECT_EQ(store.GetRecordCount(), uint32_t{kBatches * kPerBatch});

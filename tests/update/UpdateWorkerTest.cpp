@@ -206,11 +206,9 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     CRecordingSite site(catalogue);
     CUpdateWorker worker(site, stop);
     size_t eventsAtStop = 0;
+    bool arrived = false;
     std::thread stopper([&] {
-        for (int i = 0; i < 1000 && server.RequestCount("/3") == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the transfer
+        arrived = server.WaitForRequest("/3");  // the third transfer is under way
         eventsAtStop = site.Events().size();
         stop = true;
     });
@@ -219,6 +217,7 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     auto elapsed = std::chrono::steady_clock::now() - start;
     stopper.join();
 
+    ASSERT_TRUE(arrived) << "the third feed was never requested";
     EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the server holds the feed for 30 s";
     EXPECT_EQ(site.Events().size(), eventsAtStop) << "nothing is sent after the stop";
     EXPECT_EQ(site.Events("progress").back(), "progress 1 0") << "no end message";
