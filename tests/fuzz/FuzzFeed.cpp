@@ -1,6 +1,8 @@
-// Fuzz target for feeds: the input is a downloaded feed file, loaded (both
-// text readings) and mapped onto a channel title and items as an update
-// does, then each item's publication date is converted for the store.
+// Fuzz target for feeds: the input is a downloaded feed file, read as an
+// update reads it (RSS, Atom or JSON Feed; both text readings, and a damaged
+// document's valid reading) and mapped onto a channel title and items, with
+// relative addresses resolved against a feed address; then each item's
+// publication date is converted for the store.
 // The file lives in memory (memfd) and is reached through /proc/self/fd,
 // so runs touch no disk.
 #include <sys/mman.h>
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     vantrel::CChannel channel;
     channel.storeName = u"1.xml";
+    channel.SetSource({u"https://feeds.example.com/blog/feed.xml", {}});
     if (channel.LoadFeedFile(path)) {
         for (const vantrel::CNewsItem& item : channel.items) {
             if (item.storeName != channel.storeName) {
