@@ -86,7 +86,7 @@ std::u16string ElementAttribute(const CXmlDoc& doc, uint32_t element, std::u16st
             ++i;
         }
         size_t valueStart = i;
-        size_t valueEnd = i;
+        size_t valueEnd;
         if (i < end && (t[i] == u'"' || t[i] == u'\'')) {
             const char16_t quote = t[i];
             valueStart = ++i;

@@ -109,7 +109,7 @@ bool IsWebPage(const CXmlDoc& doc, uint32_t root) {
     // what it is in its document type.
     const std::u16string& text = doc.Text();
     const size_t doctype = text.find(u"<!");
-    return doctype != std::u16string::npos && doctype < 1024 &&
+    return doctype < 1024 &&  // also when there is none (npos)
            EqualsAsciiNoCase(std::u16string_view(text).substr(doctype, 14), u"<!DOCTYPE html");
 }
 

@@ -23,6 +23,13 @@ constexpr std::string_view kVersionPrefix = "https://jsonfeed.org/version/";
 // that were ended, so a half-read last item can be left out.
 class CJsonTreeBuilder : public nlohmann::json_sax<Json> {
 public:
+    // A null tree allocates nothing; the check cannot see that through the
+    // library's constructor. NOLINTNEXTLINE(bugprone-exception-escape)
+    CJsonTreeBuilder() = default;
+    // It holds pointers into its own tree: never copied or moved.
+    CJsonTreeBuilder(const CJsonTreeBuilder&) = delete;
+    CJsonTreeBuilder& operator=(const CJsonTreeBuilder&) = delete;
+
     Json root;
     size_t completeItems = 0;
     bool damaged = false;

@@ -176,11 +176,11 @@ private:
 };
 
 int MonthOfName(std::u16string_view name) {
-    static const char* const names[] = {"january",   "february", "march",    "april",
-                                        "may",       "june",     "july",     "august",
-                                        "september", "october",  "november", "december"};
+    static const char* const kNames[] = {"january",   "february", "march",    "april",
+                                         "may",       "june",     "july",     "august",
+                                         "september", "october",  "november", "december"};
     for (int m = 0; m < 12; ++m) {
-        std::string_view full = names[m];
+        std::string_view full = kNames[m];
         if (SameName(name, full) || SameName(name, full.substr(0, 3))) {
             return m + 1;
         }
@@ -189,9 +189,9 @@ int MonthOfName(std::u16string_view name) {
 }
 
 bool IsDayName(std::u16string_view name) {
-    static const char* const names[] = {"monday", "tuesday",  "wednesday", "thursday",
-                                        "friday", "saturday", "sunday"};
-    for (std::string_view full : names) {
+    static const char* const kNames[] = {"monday", "tuesday",  "wednesday", "thursday",
+                                         "friday", "saturday", "sunday"};
+    for (std::string_view full : kNames) {
         if (SameName(name, full) || SameName(name, full.substr(0, 3))) {
             return true;
         }

@@ -52,16 +52,15 @@ struct ExpectedFeed {
     std::vector<ExpectedItem> items;
 };
 
-const ExpectedFeed kRss20Cdata = {
-    "rss20-cdata.xml",
-    u"科技日报 Tech Daily",
-    // The whole text of content:encoded stands in for the teaser, and the
-    // markup a title's CDATA holds is not shown.
-    {{u"新手机发布 & 评测", u"http://tech.example.cn/2006/09/phone/", u"<p>全文</p>",
-      u"Tue, 05 Sep 2006 06:36:04 +0800"},
-     {u"A title", u"http://tech.example.cn/2006/09/cdata/",
-      u"<img src=\"http://tech.example.cn/a.png\"/> Picture & text",
-      u"Mon, 04 Sep 2006 22:10:00 +0800"}}};
+const ExpectedFeed kRss20Cdata = {"rss20-cdata.xml",
+                                  u"科技日报 Tech Daily",
+                                  // The whole text of content:encoded stands in for the teaser, and
+                                  // the markup a title's CDATA holds is not shown.
+                                  {{u"新手机发布 & 评测", u"http://tech.example.cn/2006/09/phone/",
+                                    u"<p>全文</p>", u"Tue, 05 Sep 2006 06:36:04 +0800"},
+                                   {u"A title", u"http://tech.example.cn/2006/09/cdata/",
+                                    u"<img src=\"http://tech.example.cn/a.png\"/> Picture & text",
+                                    u"Mon, 04 Sep 2006 22:10:00 +0800"}}};
 
 const ExpectedFeed kFeedsServed[] = {
     {"rss091.xml",
