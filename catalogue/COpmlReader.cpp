@@ -1,8 +1,8 @@
 #include "catalogue/COpmlReader.h"
 
+#include "base/Strings.h"
 #include "platform/Host.h"
 #include "platform/XmlDom.h"
-#include "resources/Strings.h"
 
 namespace vantrel {
 

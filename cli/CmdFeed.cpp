@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "base/Messages.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "net/DownloadToFile.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "shell/Messages.h"
 #include "update/CChannel.h"
 #include "update/PubDate.h"
 

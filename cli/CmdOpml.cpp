@@ -1,10 +1,10 @@
 // opml FILE: reads an OPML file as the import dialog does and prints the tree
 // the dialog would show, categories without feeds left out.
+#include "base/Strings.h"
 #include "catalogue/COpmlReader.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
 
 namespace vantrel::cli {
 

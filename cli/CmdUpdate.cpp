@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/CSettings.h"
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
 #include "cli/Commands.h"
@@ -16,9 +19,6 @@
 #include "net/CDataConnection.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/CSettings.h"
-#include "shell/Messages.h"
 #include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
 

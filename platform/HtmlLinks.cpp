@@ -8,9 +8,9 @@
 #include <memory>
 #include <unordered_set>
 
-#include "net/Url.h"
 #include "platform/Encoding.h"
 #include "platform/Text.h"
+#include "platform/Url.h"
 
 namespace vantrel {
 

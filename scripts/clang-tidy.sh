@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks of .clang-tidy (house names, and a few that find real
-# faults) over the core: markup/, net/, catalogue/, update/, platform/
-# outside platform/qt/, and cli/, with their headers. Every finding fails the
+# faults) over the core: markup/, net/, catalogue/, update/, platform/ and
+# cli/, with their headers. Every finding fails the
 # run. Usage: scripts/clang-tidy.sh [BUILD_DIR] (default build/; configured
 # here when it has no compile_commands.json). Also `cmake --build build
 # --target tidy`. About 3 minutes on two cores.

@@ -18,8 +18,8 @@
 #include <cstdio>
 
 #include "platform/Paths.h"
-#include "platform/qt/QtHost.h"
-#include "platform/qt/Resources.h"
+#include "platform_qt/QtHost.h"
+#include "platform_qt/Resources.h"
 #include "shell/CSingleInstance.h"
 #include "ui/CMainFrame.h"
 #include "ui/CPageView.h"

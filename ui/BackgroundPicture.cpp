@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "platform/qt/ThemeColor.h"
+#include "platform_qt/ThemeColor.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "resources/Strings.h"
+#include "base/Strings.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 

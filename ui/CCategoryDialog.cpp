@@ -1,6 +1,6 @@
 #include "ui/CCategoryDialog.h"
 
-#include "resources/Strings.h"
+#include "base/Strings.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 
-#include "resources/Strings.h"
+#include "base/Strings.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 #include "update/TitleFetch.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/CSettings.h"
+#include "base/CSettings.h"
 #include "ui/CDialogWork.h"
 #include "ui/CShellDialog.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/qt/MessageBox.h"
-#include "resources/Strings.h"
+#include "base/Strings.h"
+#include "platform_qt/MessageBox.h"
 #include "ui/BackgroundPicture.h"
 #include "ui/CItemList.h"
 #include "ui/Icons.h"

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "platform/qt/MessageBox.h"
-#include "resources/Strings.h"
+#include "base/Strings.h"
+#include "platform_qt/MessageBox.h"
 #include "ui/Commands.h"
 
 namespace vantrel {

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "base/Strings.h"
 #include "catalogue/OpmlImport.h"
-#include "platform/qt/MessageBox.h"
-#include "resources/Strings.h"
+#include "platform_qt/MessageBox.h"
 #include "ui/Commands.h"
 
 namespace vantrel {

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "resources/Strings.h"
+#include "base/Strings.h"
 #include "ui/BackgroundPicture.h"
 #include "ui/Controls.h"
 #include "ui/Icons.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
-#include "platform/qt/MessageBox.h"
-#include "resources/Strings.h"
+#include "platform_qt/MessageBox.h"
 #include "shell/DataFolder.h"
 #include "ui/CFeedTree.h"
 #include "ui/CLightHtmlView.h"

@@ -19,11 +19,11 @@
 #include <memory>
 #include <string>
 
+#include "base/CSettings.h"
+#include "base/Messages.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
 #include "net/CDataConnection.h"
-#include "shell/CSettings.h"
-#include "shell/Messages.h"
 #include "ui/CItemList.h"
 #include "ui/CShellKeys.h"
 #include "ui/CSoftKeyBar.h"

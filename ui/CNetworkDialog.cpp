@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/Strings.h"
 #include "net/CDataConnection.h"
 #include "net/DownloadToFile.h"
 #include "platform/Paths.h"
-#include "platform/qt/MessageBox.h"
-#include "resources/Strings.h"
+#include "platform_qt/MessageBox.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "shell/CSettings.h"
+#include "base/CSettings.h"
 #include "ui/CDialogWork.h"
 #include "ui/CShellDialog.h"
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Strings.h"
 #include "platform/Host.h"
-#include "resources/Strings.h"
 #include "update/CUpdateWorker.h"
 
 namespace vantrel {

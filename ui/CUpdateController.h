@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "base/CSettings.h"
+#include "base/Messages.h"
 #include "catalogue/CCatalogue.h"
-#include "shell/CSettings.h"
-#include "shell/Messages.h"
 
 namespace vantrel {
 

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
+#include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
-#include "platform/qt/MessageBox.h"
-#include "resources/Strings.h"
+#include "platform_qt/MessageBox.h"
 #include "ui/CAboutDialog.h"
 #include "ui/CCategoryDialog.h"
 #include "ui/CFeedDialog.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "base/CSettings.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
-#include "shell/CSettings.h"
 
 namespace vantrel {
 

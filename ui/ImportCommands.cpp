@@ -2,8 +2,8 @@
 
 #include <QDir>
 
+#include "base/Strings.h"
 #include "platform/Paths.h"
-#include "resources/Strings.h"
 #include "ui/CFileChooser.h"
 #include "ui/CImportDialog.h"
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "resources/Strings.h"
+#include "base/Strings.h"
 #include "ui/CFeedTree.h"
 #include "ui/CHtmlView.h"
 #include "ui/CLightHtmlView.h"

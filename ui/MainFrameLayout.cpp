@@ -3,8 +3,8 @@
 // update runs, the progress bar, and the soft-key bar at the bottom.
 #include <QUrl>
 
+#include "base/Strings.h"
 #include "platform/Paths.h"
-#include "resources/Strings.h"
 #include "ui/CFeedTree.h"
 #include "ui/CLightHtmlView.h"
 #include "ui/CMainFrame.h"

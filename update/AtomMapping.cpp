@@ -5,7 +5,7 @@
 // the feed's own address.
 #include "markup/CXmlDoc.h"
 #include "markup/XmlElement.h"
-#include "net/Url.h"
+#include "platform/Url.h"
 #include "update/FeedMapping.h"
 #include "update/HtmlText.h"
 

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "net/DownloadToFile.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/Messages.h"
 #include "update/OfflinePages.h"
 
 namespace vantrel {

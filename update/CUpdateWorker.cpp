@@ -1,9 +1,9 @@
 #include "update/CUpdateWorker.h"
 
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
 #include "platform/Host.h"
-#include "resources/Strings.h"
-#include "shell/Messages.h"
 #include "update/CChannel.h"
 
 namespace vantrel {

@@ -7,9 +7,9 @@
 // a pause) or shown as message boxes, as listed with each operation.
 #include <limits>
 
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "platform/Host.h"
-#include "resources/Strings.h"
-#include "shell/Messages.h"
 #include "update/CChannel.h"
 #include "update/PubDate.h"
 

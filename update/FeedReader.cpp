@@ -7,8 +7,8 @@
 
 #include "markup/CXmlDoc.h"
 #include "markup/XmlElement.h"
-#include "net/Url.h"
 #include "platform/Paths.h"
+#include "platform/Url.h"
 #include "update/FeedMapping.h"
 #include "update/HtmlText.h"
 

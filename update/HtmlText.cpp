@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "markup/HtmlEntities.h"
-#include "net/Url.h"
+#include "platform/Url.h"
 
 namespace vantrel {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/Strings.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
 #include "tests/TestUtil.h"
 #include "tests/ToolRun.h"
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/Strings.h"
 #include "catalogue/COpmlReader.h"
 #include "platform/Host.h"
 #include "platform/Text.h"
 #include "platform/XmlDom.h"
-#include "resources/Strings.h"
 #include "tests/TestUtil.h"
 
 namespace vantrel {

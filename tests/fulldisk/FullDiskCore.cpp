@@ -26,14 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "base/CSettings.h"
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/CSettings.h"
-#include "shell/Messages.h"
 #include "tests/TestUtil.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/CSettings.h"
+#include "base/CSettings.h"
 
 using vantrel::CSettings;
 

@@ -34,14 +34,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/CSettings.h"
+#include "base/Messages.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
 #include "net/DownloadToFile.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "shell/CSettings.h"
-#include "shell/Messages.h"
 #include "tests/TestUtil.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"

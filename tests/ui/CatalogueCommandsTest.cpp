@@ -9,7 +9,7 @@
 #include "catalogue/CFeedListFile.h"
 #include "catalogue/FeedFileName.h"
 #include "platform/Paths.h"
-#include "platform/qt/MessageBox.h"
+#include "platform_qt/MessageBox.h"
 #include "tests/TestUtil.h"
 #include "tests/ui/DialogTestUtil.h"
 #include "ui/CCategoryDialog.h"

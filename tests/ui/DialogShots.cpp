@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "base/CSettings.h"
 #include "platform/NetInterfaces.h"
 #include "platform/Paths.h"
-#include "platform/qt/Resources.h"
-#include "shell/CSettings.h"
+#include "platform_qt/Resources.h"
 #include "ui/CAboutDialog.h"
 #include "ui/CCategoryDialog.h"
 #include "ui/CFeedDialog.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "platform/qt/MessageBox.h"
+#include "platform_qt/MessageBox.h"
 #include "tests/TestUtil.h"
 #include "tests/ui/UiTestUtil.h"
 #include "ui/CFileChooser.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Strings.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
 #include "tests/TestUtil.h"
 #include "ui/CItemList.h"
 #include "update/CChannel.h"

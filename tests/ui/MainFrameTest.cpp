@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <thread>
 
+#include "base/CSettings.h"
 #include "catalogue/CFeedListFile.h"
 #include "platform/Text.h"
-#include "platform/qt/MessageBox.h"
-#include "shell/CSettings.h"
+#include "platform_qt/MessageBox.h"
 #include "tests/TestUtil.h"
 #include "tests/ui/UiTestUtil.h"
 #include "ui/CFeedTree.h"

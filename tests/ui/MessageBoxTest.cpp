@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <thread>
 
-#include "platform/qt/MessageBox.h"
-#include "platform/qt/QtHost.h"
-#include "resources/Strings.h"
+#include "base/Strings.h"
+#include "platform_qt/MessageBox.h"
+#include "platform_qt/QtHost.h"
 #include "tests/ui/UiTestUtil.h"
 
 namespace vantrel {

@@ -13,7 +13,7 @@
 #include "platform/NetInterfaces.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "platform/qt/MessageBox.h"
+#include "platform_qt/MessageBox.h"
 #include "tests/TestUtil.h"
 #include "tests/ui/DialogTestUtil.h"
 #include "tests/ui/UiTestUtil.h"

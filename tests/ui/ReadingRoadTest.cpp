@@ -8,7 +8,7 @@
 
 #include "catalogue/CFeedListFile.h"
 #include "platform/Paths.h"
-#include "platform/qt/MessageBox.h"
+#include "platform_qt/MessageBox.h"
 #include "tests/TestUtil.h"
 #include "tests/ui/UiTestUtil.h"
 #include "ui/CFeedTree.h"

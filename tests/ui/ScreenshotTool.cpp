@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/qt/Resources.h"
+#include "platform_qt/Resources.h"
 #include "tests/TestUtil.h"
 #include "ui/CFeedTree.h"
 #include "ui/CMainFrame.h"

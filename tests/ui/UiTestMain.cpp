@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "platform/qt/Resources.h"
+#include "platform_qt/Resources.h"
 #include "ui/CPageView.h"
 
 int main(int argc, char** argv) {

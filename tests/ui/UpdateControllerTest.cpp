@@ -8,14 +8,14 @@
 #include <memory>
 #include <thread>
 
+#include "base/CSettings.h"
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
 #include "net/DownloadToFile.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/CSettings.h"
-#include "shell/Messages.h"
 #include "tests/HttpTestServer.h"
 #include "tests/TestUtil.h"
 #include "tests/ui/UiTestUtil.h"

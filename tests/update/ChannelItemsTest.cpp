@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "platform/CSqliteDb.h"
 #include "platform/CSqliteStatement.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/Messages.h"
 #include "tests/TestUtil.h"
 #include "update/CChannel.h"
 

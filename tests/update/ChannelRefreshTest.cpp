@@ -5,12 +5,12 @@
 #include <atomic>
 #include <thread>
 
+#include "base/Messages.h"
+#include "base/Strings.h"
 #include "net/DownloadToFile.h"
 #include "platform/Host.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/Messages.h"
 #include "tests/HttpTestServer.h"
 #include "tests/TestUtil.h"
 #include "update/CChannel.h"

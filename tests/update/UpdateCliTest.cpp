@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
+#include "base/CSettings.h"
+#include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "resources/Strings.h"
-#include "shell/CSettings.h"
 #include "tests/HttpTestServer.h"
 #include "tests/TestUtil.h"
 #include "tests/ToolRun.h"

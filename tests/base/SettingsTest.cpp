@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/CSettings.h"
 #include "platform/Paths.h"
-#include "shell/CSettings.h"
 #include "tests/TestUtil.h"
 
 namespace vantrel {

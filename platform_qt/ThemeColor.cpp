@@ -1,4 +1,4 @@
-#include "platform/qt/ThemeColor.h"
+#include "platform_qt/ThemeColor.h"
 
 #include <QGuiApplication>
 #include <QPalette>

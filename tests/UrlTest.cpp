@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "net/Url.h"
 #include "platform/Text.h"
+#include "platform/Url.h"
 
 namespace vantrel {
 namespace {

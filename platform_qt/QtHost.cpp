@@ -1,4 +1,4 @@
-#include "platform/qt/QtHost.h"
+#include "platform_qt/QtHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "platform/Paths.h"
-#include "platform/qt/MessageBox.h"
+#include "platform_qt/MessageBox.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/Resources.h"
+#include "platform_qt/Resources.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "net/Url.h"
+#include "platform/Url.h"
 
 namespace vantrel {
 

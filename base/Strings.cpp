@@ -1,4 +1,4 @@
-#include "resources/Strings.h"
+#include "base/Strings.h"
 
 #include <unordered_map>
 

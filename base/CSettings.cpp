@@ -1,4 +1,4 @@
-#include "shell/CSettings.h"
+#include "base/CSettings.h"
 
 #include <algorithm>
 #include <fstream>

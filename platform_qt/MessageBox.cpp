@@ -1,6 +1,6 @@
-#include "platform/qt/MessageBox.h"
+#include "platform_qt/MessageBox.h"
 
-#include "resources/Strings.h"
+#include "base/Strings.h"
 
 namespace vantrel {
 
