@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "update/CItemStore.h"
-
 namespace vantrel {
 
 namespace {
@@ -248,12 +246,6 @@ CCatalogueNode* CCatalogue::FindById(uint64_t id) const {
         }
     }
     return nullptr;
-}
-
-void DeleteFeedStoreOf(const CFeedEntry& entry) {
-    if (!entry.fileName.empty() && FeedStoreExists(entry.fileName)) {
-        DeleteFeedStore(entry.fileName);
-    }
 }
 
 }  // namespace vantrel

@@ -123,9 +123,16 @@ public:
     // switched on again, which notifies once. Used while loading many nodes.
     void SetRedraw(bool on);
 
+    // The feeds' item stores live in the layer above the catalogue (update/,
+    // whose ConnectFeedStores sets these three); unset, nothing is done.
+    //
     // Called for each feed removed from the tree by DeleteNode (not for the
     // cut node, and never by Clear or destruction): deletes its item store.
     std::function<void(const CFeedEntry&)> onFeedDeleted;
+    // Whether an item store of that name exists, and making an empty one for
+    // a reserved name (ReserveFeedFileName); false when the store cannot.
+    std::function<bool(const std::u16string& name)> feedStoreExists;
+    std::function<bool(const std::u16string& name)> createFeedStore;
     // Called after any change of nodes, texts, images, marks or selection, so
     // that a view can repaint.
     std::function<void()> onChanged;
@@ -142,10 +149,5 @@ private:
     uint64_t nextId = 1;
     bool redraw = true;
 };
-
-// The deletion rule's usual hook: deletes the entry's item store when one of
-// that name exists. The main window sets onFeedDeleted to this while it is
-// live and clears it before the catalogue goes.
-void DeleteFeedStoreOf(const CFeedEntry& entry);
 
 }  // namespace vantrel

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <random>
 
+#include "catalogue/CCatalogue.h"
 #include "platform/Text.h"
-#include "update/CItemStore.h"
 
 namespace vantrel {
 
@@ -30,12 +30,15 @@ std::u16string RandomFeedFileName() {
     return Ascii(std::to_string(value) + ".xml");
 }
 
-std::u16string ReserveFeedFileName() {
+std::u16string ReserveFeedFileName(const CCatalogue& catalogue) {
     std::u16string name = RandomFeedFileName();
-    for (int i = 1; i < kMaxTries && FeedStoreExists(name); ++i) {
+    if (!catalogue.feedStoreExists || !catalogue.createFeedStore) {
+        return name;
+    }
+    for (int i = 1; i < kMaxTries && catalogue.feedStoreExists(name); ++i) {
         name = RandomFeedFileName();
     }
-    CreateFeedStore(name);
+    catalogue.createFeedStore(name);
     return name;
 }
 

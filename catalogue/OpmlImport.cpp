@@ -19,7 +19,7 @@ bool ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
         const std::u16string name =
             reader.categories[static_cast<size_t>(feed.category)].name.substr(0, kMaxNodeText);
         auto entry = std::make_shared<CFeedEntry>();
-        entry->fileName = ReserveFeedFileName();
+        entry->fileName = ReserveFeedFileName(catalogue);
         entry->url = feed.url;
         catalogue.AppendFeed(catalogue.FindOrAppendCategory(name), feed.title, std::move(entry));
     }

@@ -17,6 +17,7 @@
 #include "ui/CatalogueCommands.h"
 #include "ui/Commands.h"
 #include "ui/Controls.h"
+#include "update/CItemStore.h"
 
 namespace vantrel {
 
@@ -134,11 +135,11 @@ void CMainFrame::CreateLogoView() {
 }
 
 void CMainFrame::InitWindow() {
-    catalogue.onFeedDeleted = DeleteFeedStoreOf;
+    ConnectFeedStores(catalogue);
     catalogue.onChanged = [this] { tree->OnCatalogueChanged(); };
     scriptsAtStart = settings.allowScripts;
     feedList.LoadFeedList(catalogue);
-    reservedFileName = ReserveFeedFileName();
+    reservedFileName = ReserveFeedFileName(catalogue);
     setWindowTitle(Text(IDS_APP_TITLE));
     tree->OnCatalogueChanged();
     tree->setFocus();

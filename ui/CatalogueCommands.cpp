@@ -53,7 +53,7 @@ void CCatalogueCommands::Save() const {
 void CCatalogueCommands::AddFeed() {
     // A feed is never added without its own store name.
     if (reservedFileName.empty()) {
-        reservedFileName = ReserveFeedFileName();
+        reservedFileName = ReserveFeedFileName(catalogue);
     }
     const CCatalogueNode* selected = catalogue.Selected();
     if (selected && !selected->IsFeed()) {
@@ -70,7 +70,7 @@ void CCatalogueCommands::AddFeed() {
     }
     // Every use of the command, cancelled or not, reserves the next name.
     Save();
-    reservedFileName = ReserveFeedFileName();
+    reservedFileName = ReserveFeedFileName(catalogue);
 }
 
 void CCatalogueCommands::AddCategory() {

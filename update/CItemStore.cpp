@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "catalogue/CCatalogue.h"
 #include "platform/CSqliteDb.h"
 #include "platform/CSqliteStatement.h"
 #include "update/CPositionCache.h"
@@ -459,6 +460,18 @@ bool CreateFeedStore(const std::u16string& name) {
 bool DeleteFeedStore(const std::u16string& name) {
     CItemStore store;
     return store.Exists(name) && store.Open(name, nullptr) && store.DeleteDatabase();
+}
+
+void DeleteFeedStoreOf(const CFeedEntry& entry) {
+    if (!entry.fileName.empty() && FeedStoreExists(entry.fileName)) {
+        DeleteFeedStore(entry.fileName);
+    }
+}
+
+void ConnectFeedStores(CCatalogue& catalogue) {
+    catalogue.onFeedDeleted = DeleteFeedStoreOf;
+    catalogue.feedStoreExists = FeedStoreExists;
+    catalogue.createFeedStore = CreateFeedStore;
 }
 
 }  // namespace vantrel

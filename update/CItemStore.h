@@ -19,6 +19,9 @@
 
 namespace vantrel {
 
+class CCatalogue;
+struct CFeedEntry;
+
 // Name of the favourites database.
 inline constexpr char16_t kFavouriteStore[] = u"Favourite";
 
@@ -115,5 +118,15 @@ private:
 bool FeedStoreExists(const std::u16string& name);
 bool CreateFeedStore(const std::u16string& name);
 bool DeleteFeedStore(const std::u16string& name);
+
+// The deletion rule's usual hook: deletes the entry's item store when one of
+// that name exists.
+void DeleteFeedStoreOf(const CFeedEntry& entry);
+
+// Hands catalogue the hooks to the feeds' databases in the mounted volume:
+// onFeedDeleted (DeleteFeedStoreOf), feedStoreExists and createFeedStore.
+// The main window sets them while it is live and clears onFeedDeleted
+// before the catalogue goes.
+void ConnectFeedStores(CCatalogue& catalogue);
 
 }  // namespace vantrel

@@ -205,8 +205,9 @@ TEST(FeedFileName, SignedRandomNumbers) {
     std::set<std::u16string> seen;
     bool negative = false;
     bool positive = false;
+    const CCatalogue catalogue;  // no item stores: a reserved name is the first candidate
     for (int i = 0; i < 200; ++i) {
-        std::u16string name = i % 2 ? ReserveFeedFileName() : RandomFeedFileName();
+        std::u16string name = i % 2 ? ReserveFeedFileName(catalogue) : RandomFeedFileName();
         std::string text = Utf16ToUtf8(name);
         ASSERT_TRUE(std::regex_match(text, format)) << text;
         long long value = std::stoll(text);

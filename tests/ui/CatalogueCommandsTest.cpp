@@ -42,8 +42,8 @@ protected:
         tech = catalogue.AppendCategory(u"科技");
         c = AddFeed(tech, u"C", u"3.xml");
         empty = catalogue.AppendCategory(u"空");
-        catalogue.onFeedDeleted = DeleteFeedStoreOf;
-        reserved = ReserveFeedFileName();
+        ConnectFeedStores(catalogue);
+        reserved = ReserveFeedFileName(catalogue);
         MarkFile();
     }
     ~CatalogueCommandsTest() override { catalogue.onFeedDeleted = nullptr; }
