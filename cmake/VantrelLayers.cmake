@@ -45,11 +45,13 @@ endfunction()
 # links directly, grouped in tiers (a target sits one tier above the highest
 # layer it links), top tier first.
 
-# The folders (below the source root, "folder/") that target's sources are in.
+# The folders (below the source root, "folder/") that target's sources are
+# in; the file itself for a program of one source file.
 function(_vantrel_layer_source_folders target out)
     get_target_property(sources ${target} SOURCES)
     get_target_property(sourceDir ${target} SOURCE_DIR)
     set(folders "")
+    set(files "")
     foreach(source IN LISTS sources)
         if(source MATCHES "^\\$<")
             continue()
@@ -63,8 +65,13 @@ function(_vantrel_layer_source_folders target out)
         endif()
         string(REGEX REPLACE "/.*" "/" folder ${relative})
         list(APPEND folders ${folder})
+        list(APPEND files ${relative})
     endforeach()
     list(REMOVE_DUPLICATES folders)
+    list(LENGTH files count)
+    if(count EQUAL 1)
+        set(folders ${files})
+    endif()
     set(${out} "${folders}" PARENT_SCOPE)
 endfunction()
 
