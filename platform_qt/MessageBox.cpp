@@ -1,15 +1,12 @@
 #include "platform_qt/MessageBox.h"
 
 #include "base/Strings.h"
+#include "platform_qt/QtText.h"
 
 namespace vantrel {
 
 namespace {
 CMessageBoxAnswers* activeAnswers = nullptr;
-
-QString Text(int id) {
-    return QString::fromStdU16String(LoadString(id));
-}
 }  // namespace
 
 CMessageBoxAnswers::CMessageBoxAnswers() {
@@ -43,12 +40,12 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* owner, QMessageBox::Icon ico
 }
 
 void ShowMessage(QWidget* owner, int textId, int captionId) {
-    ShowMessageBox(owner, QMessageBox::Information, Text(captionId), Text(textId), QMessageBox::Ok,
-                   QMessageBox::Ok);
+    ShowMessageBox(owner, QMessageBox::Information, LoadQString(captionId), LoadQString(textId),
+                   QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void ShowMessageText(QWidget* owner, const std::u16string& text, int captionId) {
-    ShowMessageBox(owner, QMessageBox::Information, Text(captionId),
+    ShowMessageBox(owner, QMessageBox::Information, LoadQString(captionId),
                    QString::fromStdU16String(text), QMessageBox::Ok, QMessageBox::Ok);
 }
 

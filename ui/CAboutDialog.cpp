@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/Strings.h"
+#include "platform_qt/QtText.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 

@@ -1,6 +1,7 @@
 #include "ui/CCategoryDialog.h"
 
 #include "base/Strings.h"
+#include "platform_qt/QtText.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 
@@ -24,7 +25,7 @@ CCategoryDialog::CCategoryDialog(const std::u16string& name, QWidget* owner)
 
     if (!name.empty()) {
         edit->setText(ToQString(name));
-        label->setText(ToQString(LoadString(IDS_EDIT_CATEGORY)));
+        label->setText(LoadQString(IDS_EDIT_CATEGORY));
     }
     edit->setFocus();
 }

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 
 #include "base/Strings.h"
+#include "platform_qt/QtText.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 #include "update/TitleFetch.h"
@@ -90,7 +91,7 @@ void CFeedDialog::FetchTitle() {
     }
     url = LimitedText(urlEdit->text());
     const QString kept = ToQString(LimitedText(titleEdit->text()));
-    titleEdit->setText(ToQString(LoadString(IDS_FETCHING_TITLE)));
+    titleEdit->setText(LoadQString(IDS_FETCHING_TITLE));
     if (!openDataConnection || !openDataConnection()) {
         titleEdit->setText(kept);
         return;

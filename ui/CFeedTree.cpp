@@ -9,6 +9,7 @@
 
 #include "base/Strings.h"
 #include "platform_qt/MessageBox.h"
+#include "platform_qt/QtText.h"
 #include "ui/BackgroundPicture.h"
 #include "ui/CItemList.h"
 #include "ui/Icons.h"
@@ -20,10 +21,6 @@ namespace {
 
 // The colour of a category's child count.
 const QColor kCountColour(0, 128, 255);
-
-QString ToQString(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 
 int IndexOf(const std::vector<CCatalogueNode*>& rows, const CCatalogueNode* node) {
     auto it = std::find(rows.begin(), rows.end(), node);

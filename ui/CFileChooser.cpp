@@ -12,6 +12,7 @@
 
 #include "base/Strings.h"
 #include "platform_qt/MessageBox.h"
+#include "platform_qt/QtText.h"
 #include "ui/Commands.h"
 
 namespace vantrel {
@@ -25,15 +26,6 @@ constexpr char16_t kTextPathTooLong[] = u"路径太长，无法打开";
 constexpr int kBorderWidth = 1;
 
 constexpr int kKindRole = Qt::UserRole;
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
-
-QString Text(int id) {
-    return QString::fromStdU16String(LoadString(id));
-}
 
 // The start folder as the chooser keeps it: absolute, cleaned, ending with
 // '/'. "/" when folder is not an existing folder or does not fit.
@@ -62,7 +54,7 @@ bool NameBefore(const QFileInfo& a, const QFileInfo& b) {
 }  // namespace
 
 CFileChooser::CFileChooser(QWidget* owner) : CShellDialog(BAR_FILE_CHOOSER, owner) {
-    setWindowTitle(Text(IDS_OPEN));
+    setWindowTitle(LoadQString(IDS_OPEN));
 
     // The folder is kept in a label the dialog does not show, as the
     // chooser shows only its list when it opens a file.
@@ -73,7 +65,7 @@ CFileChooser::CFileChooser(QWidget* owner) : CShellDialog(BAR_FILE_CHOOSER, owne
     list = new QTreeWidget(Content());
     list->setObjectName(QString::number(IDC_FILE_LIST));
     list->setColumnCount(2);
-    list->setHeaderLabels({Text(IDS_FILE_NAME), Text(IDS_SIZE)});
+    list->setHeaderLabels({LoadQString(IDS_FILE_NAME), LoadQString(IDS_SIZE)});
     list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
@@ -176,7 +168,7 @@ void CFileChooser::Fill() {
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (entry.isDir()) {
-            auto* row = new QTreeWidgetItem({name, Text(IDS_FOLDER)});
+            auto* row = new QTreeWidgetItem({name, LoadQString(IDS_FOLDER)});
             row->setIcon(0, folderIcon);
             row->setData(0, kKindRole, static_cast<int>(RowKind::Folder));
             row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);

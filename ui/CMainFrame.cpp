@@ -9,6 +9,7 @@
 #include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
 #include "platform_qt/MessageBox.h"
+#include "platform_qt/QtText.h"
 #include "shell/DataFolder.h"
 #include "ui/CFeedTree.h"
 #include "ui/CLightHtmlView.h"
@@ -22,10 +23,6 @@
 namespace vantrel {
 
 namespace {
-
-QString Text(int id) {
-    return QString::fromStdU16String(LoadString(id));
-}
 
 QString ControlName(int id) {
     return QString::number(id);
@@ -140,11 +137,11 @@ void CMainFrame::InitWindow() {
     scriptsAtStart = settings.allowScripts;
     feedList.LoadFeedList(catalogue);
     reservedFileName = ReserveFeedFileName(catalogue);
-    setWindowTitle(Text(IDS_APP_TITLE));
+    setWindowTitle(LoadQString(IDS_APP_TITLE));
     tree->OnCatalogueChanged();
     tree->setFocus();
     tree->ScrollToTop();
-    ShowStatusText(Text(IDS_WELCOME));
+    ShowStatusText(LoadQString(IDS_WELCOME));
 }
 
 // The page viewer is a web engine view: made at the first item page, so
@@ -202,7 +199,7 @@ void CMainFrame::ShowScreen(int newScreen) {
     softKeys->Load(bar);
     currentScreen = newScreen;
     if (currentScreen == SCREEN_TREE && updateState != 0) {
-        softKeys->SetLeftText(Text(IDS_STOP_UPDATE));
+        softKeys->SetLeftText(LoadQString(IDS_STOP_UPDATE));
     }
     if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
         autoScrollTimer.start();
@@ -254,7 +251,7 @@ void CMainFrame::BackToTree() {
         pageView->hide();
     }
     ShowScreen(SCREEN_TREE);
-    ShowStatusText(Text(IDS_WELCOME));
+    ShowStatusText(LoadQString(IDS_WELCOME));
     LayoutChildren();
 }
 

@@ -10,6 +10,7 @@
 #include "net/DownloadToFile.h"
 #include "platform/Paths.h"
 #include "platform_qt/MessageBox.h"
+#include "platform_qt/QtText.h"
 #include "ui/Commands.h"
 #include "ui/DialogLayout.h"
 

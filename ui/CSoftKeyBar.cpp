@@ -3,17 +3,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 
+#include "platform_qt/QtText.h"
 #include "ui/Commands.h"
 #include "ui/Menus.h"
 
 namespace vantrel {
 
 namespace {
-
-QString ToQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()),
-                   static_cast<qsizetype>(text.size()));
-}
 
 QString CommandName(int command) {
     return QStringLiteral("cmd%1").arg(command);

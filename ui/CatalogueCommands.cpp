@@ -5,6 +5,7 @@
 #include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
 #include "platform_qt/MessageBox.h"
+#include "platform_qt/QtText.h"
 #include "ui/CAboutDialog.h"
 #include "ui/CCategoryDialog.h"
 #include "ui/CFeedDialog.h"
@@ -34,8 +35,8 @@ CCatalogueCommands::CCatalogueCommands(QWidget* owner, CCatalogue& catalogue,
       showStatus(std::move(showStatus)) {}
 
 bool CCatalogueCommands::Confirm(int textId) const {
-    return ShowMessageBox(owner, QMessageBox::Information, ToQString(LoadString(IDS_WARNING)),
-                          ToQString(LoadString(textId)), QMessageBox::Ok | QMessageBox::Cancel,
+    return ShowMessageBox(owner, QMessageBox::Information, LoadQString(IDS_WARNING),
+                          LoadQString(textId), QMessageBox::Ok | QMessageBox::Cancel,
                           QMessageBox::Ok) == QMessageBox::Ok;
 }
 

@@ -45,8 +45,4 @@ inline std::u16string LimitedText(QString text) {
     return limited.toStdU16String();
 }
 
-inline QString ToQString(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
-
 }  // namespace vantrel

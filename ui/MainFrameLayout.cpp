@@ -5,6 +5,7 @@
 
 #include "base/Strings.h"
 #include "platform/Paths.h"
+#include "platform_qt/QtText.h"
 #include "ui/CFeedTree.h"
 #include "ui/CLightHtmlView.h"
 #include "ui/CMainFrame.h"
@@ -59,7 +60,7 @@ void CMainFrame::LayoutChildren() {
         progress->hide();
         status->setGeometry(0, bottom - statusHeight, width, statusHeight);
         if (leftKeyIsUpdate) {
-            softKeys->SetLeftText(QString::fromStdU16String(LoadString(IDS_UPDATE)));
+            softKeys->SetLeftText(LoadQString(IDS_UPDATE));
         }
     } else {
         const int progressHeight = progress->sizeHint().height();
@@ -68,7 +69,7 @@ void CMainFrame::LayoutChildren() {
         status->setGeometry(0, bottom - statusHeight - progressHeight, width, statusHeight);
         strip += progressHeight;
         if (leftKeyIsUpdate) {
-            softKeys->SetLeftText(QString::fromStdU16String(LoadString(IDS_STOP_UPDATE)));
+            softKeys->SetLeftText(LoadQString(IDS_STOP_UPDATE));
         }
     }
 
