@@ -17,7 +17,7 @@ int CmdItems(const Args& args) {
         return EXIT_USAGE;
     }
     std::u16string name = Utf8ToUtf16(args[0]);
-    std::u16string volume = AppFolder() + u"/" + kVolumeFileName;
+    std::u16string volume = ItemVolumePath();
     // Listing never makes a volume: without one there is no store to list.
     if (!FileExists(volume)) {
         PrintError("items: no item store '" + args[0] + "': there is no item volume " +

@@ -61,11 +61,7 @@ class CToolSite : public CUpdateSite {
 public:
     explicit CToolSite(CCatalogue& catalogue) : catalogue(catalogue) {}
     std::optional<CFeedToUpdate> ReadFeed(uint64_t nodeId) override {
-        CCatalogueNode* node = catalogue.FindById(nodeId);
-        if (!node || !node->entry) {
-            return std::nullopt;
-        }
-        return CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+        return ReadFeedToUpdate(catalogue, nodeId);
     }
     void SetNodeImage(uint64_t nodeId, int image) override {
         if (CCatalogueNode* node = catalogue.FindById(nodeId)) {
@@ -158,7 +154,7 @@ int CmdUpdate(const Args& args) {
         return EXIT_OK;
     }
 
-    std::u16string volume = AppFolder() + u"/" + kVolumeFileName;
+    std::u16string volume = ItemVolumePath();
     if (!MountVolume(volume)) {
         PrintError(Utf16ToUtf8(LoadString(IDS_VOLUME_MOUNT_ERROR)) + " (" + Utf16ToUtf8(volume) +
                    ")");

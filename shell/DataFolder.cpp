@@ -59,7 +59,7 @@ void PrepareDataFolder() {
 }
 
 bool MountItemStore() {
-    return MountVolume(AppFolder() + u"/" + kVolumeFileName);
+    return MountVolume(ItemVolumePath());
 }
 
 }  // namespace vantrel

@@ -57,13 +57,7 @@ public:
 
     std::optional<CFeedToUpdate> ReadFeed(uint64_t nodeId) override {
         std::optional<CFeedToUpdate> feed;
-        OnInterfaceThread([&] {
-            CCatalogueNode* node = controller.catalogue.FindById(nodeId);
-            if (node && node->entry) {
-                feed =
-                    CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
-            }
-        });
+        OnInterfaceThread([&] { feed = ReadFeedToUpdate(controller.catalogue, nodeId); });
         return feed;
     }
     void SetNodeImage(uint64_t nodeId, int image) override {

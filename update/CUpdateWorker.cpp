@@ -99,6 +99,14 @@ CCatalogueNode* ResetUpdatingImage(CCatalogue& catalogue) {
     return nullptr;
 }
 
+std::optional<CFeedToUpdate> ReadFeedToUpdate(const CCatalogue& catalogue, uint64_t nodeId) {
+    const CCatalogueNode* node = catalogue.FindById(nodeId);
+    if (!node || !node->entry) {
+        return std::nullopt;
+    }
+    return CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+}
+
 std::u16string UpdatingText(const std::u16string& title) {
     // The title is put in place of "%s" as plain text: a '%' in a title is
     // never read as a format.

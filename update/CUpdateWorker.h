@@ -57,6 +57,11 @@ struct CFeedToUpdate {
     std::u16string fileName;
 };
 
+// The feed node of that id as the worker reads it, for a site's ReadFeed;
+// nothing when the node no longer exists or carries no entry. Call it where
+// the catalogue lives.
+std::optional<CFeedToUpdate> ReadFeedToUpdate(const CCatalogue& catalogue, uint64_t nodeId);
+
 // The two settings the worker reads afresh for every feed.
 struct CUpdateSettings {
     bool useGateway = false;

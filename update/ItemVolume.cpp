@@ -232,6 +232,10 @@ bool MoveAside(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::u16string ItemVolumePath() {
+    return AppFolder() + u"/" + kVolumeFileName;
+}
+
 bool MountVolume(const std::u16string& path) {
     std::lock_guard lock(volumeMutex);
     mountConnection.Close();

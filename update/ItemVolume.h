@@ -12,6 +12,9 @@ class CSqliteDb;
 // The file name of the volume in the data folder.
 inline constexpr char16_t kVolumeFileName[] = u"RSSBASE.dbs";
 
+// The volume's path: AppFolder() + "/" + kVolumeFileName.
+std::u16string ItemVolumePath();
+
 // The layout version this program writes. A volume of a newer layout is
 // refused, never rewritten.
 inline constexpr int kVolumeVersion = 3;

@@ -172,7 +172,7 @@ int Seed(const fs::path& data, const fs::path& www, const std::string& url) {
         std::make_shared<CFeedEntry>(CFeedEntry{Utf8ToUtf16(url + "/spare.xml"), u"2.xml"}));
     Check(CFeedListFile().SaveFeedList(catalogue), "seed: feed list saved");
 
-    if (!MountVolume(AppFolder() + u"/" + kVolumeFileName)) {
+    if (!MountVolume(ItemVolumePath())) {
         Check(false, "seed: the item volume mounts");
         return 1;
     }
@@ -197,7 +197,7 @@ int Full(const fs::path& data, const std::string& url) {
     test::CSilentHost host;
     SetHost(&host);
     // Mounted while there is room, as the program mounts it at start-up.
-    if (!MountVolume(AppFolder() + u"/" + kVolumeFileName)) {
+    if (!MountVolume(ItemVolumePath())) {
         Check(false, "full: the item volume mounts");
         return 1;
     }

@@ -135,18 +135,13 @@ CSettings BuildSettings(int g) {
     return s;
 }
 
-std::u16string VolumePath(const std::string& folder) {
-    return Utf8ToUtf16(folder) + u"/" + kVolumeFileName;
-}
-
 // --- The child: saves generation after generation until it is killed. ---
 
 class CChildSite : public CUpdateSite, public CNotifyWindow {
 public:
     explicit CChildSite(CCatalogue& catalogue) : catalogue(catalogue) {}
     std::optional<CFeedToUpdate> ReadFeed(uint64_t nodeId) override {
-        CCatalogueNode* node = catalogue.FindById(nodeId);
-        return CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+        return ReadFeedToUpdate(catalogue, nodeId);
     }
     void SetNodeImage(uint64_t, int) override {}
     CUpdateSettings ReadSettings() override { return {}; }
@@ -161,7 +156,7 @@ private:
 // An update of the feed, then two of its new items marked read, each mark
 // its own write as when the user opens an item.
 int RunUpdateChild(const std::string& folder, int start, int port) {
-    if (!MountVolume(VolumePath(folder))) {
+    if (!MountVolume(ItemVolumePath())) {
         Say("error: the volume does not mount");
         return 3;
     }
@@ -266,7 +261,7 @@ int CheckSettings(int confirmed) {
 }
 
 int CheckUpdate(const std::string& folder, int confirmed, int port) {
-    if (!MountVolume(VolumePath(folder))) {
+    if (!MountVolume(ItemVolumePath())) {
         Say("the volume does not mount");
         return 2;
     }

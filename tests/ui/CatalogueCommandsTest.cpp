@@ -35,7 +35,7 @@ constexpr char kUntouched[] = "untouched";
 class CatalogueCommandsTest : public ::testing::Test {
 protected:
     CatalogueCommandsTest() {
-        EXPECT_TRUE(MountVolume(AppFolder() + u"/" + kVolumeFileName));
+        EXPECT_TRUE(MountVolume(ItemVolumePath()));
         news = catalogue.AppendCategory(u"新闻");
         a = AddFeed(news, u"A", u"1.xml");
         b = AddFeed(news, u"B", u"2.xml");

@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(ReadingRoadTest, OpenReadGoBackMarkAndKeepAFavourite) {
-    ASSERT_TRUE(MountVolume(AppFolder() + u"/" + kVolumeFileName));
+    ASSERT_TRUE(MountVolume(ItemVolumePath()));
     StoreThreeItems();
     // Any message box would be a fault here; answered at once, it is seen below.
     CMessageBoxAnswers answers;

@@ -41,11 +41,7 @@ public:
         if (beforeRead) {
             beforeRead(nodeId);
         }
-        CCatalogueNode* node = catalogue.FindById(nodeId);
-        if (!node || !node->entry) {
-            return std::nullopt;
-        }
-        return CFeedToUpdate{node->entry, node->text, node->entry->url, node->entry->fileName};
+        return ReadFeedToUpdate(catalogue, nodeId);
     }
     void SetNodeImage(uint64_t nodeId, int image) override {
         CCatalogueNode* node = catalogue.FindById(nodeId);
