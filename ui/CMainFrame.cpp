@@ -113,7 +113,8 @@ void CMainFrame::BuildWidgets() {
         catalogue, settings, *this, [this] { return OpenDataConnection(); }, this);
     connect(updates, &CUpdateController::StateChanged, this, &CMainFrame::OnUpdateStateChanged);
     catalogueCommands = std::make_unique<CCatalogueCommands>(
-        this, catalogue, feedList, settings, reservedFileName, [this] { return updateState; },
+        this, catalogue, feedList, settings, reservedFileName,
+        [this] { return updateState != UpdateState::Idle; },
         [this] { return OpenDataConnection(); },
         [this](const std::u16string& text) { ShowStatus(text); });
 
@@ -198,7 +199,7 @@ void CMainFrame::ShowScreen(int newScreen) {
     // next change of screen; the screen changes all the same.
     softKeys->Load(bar);
     currentScreen = newScreen;
-    if (currentScreen == SCREEN_TREE && updateState != 0) {
+    if (currentScreen == SCREEN_TREE && updateState != UpdateState::Idle) {
         softKeys->SetLeftText(LoadQString(IDS_STOP_UPDATE));
     }
     if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
@@ -352,7 +353,7 @@ void CMainFrame::ShowProgress(int code, int64_t amount) {
     switch (code) {
         case PROGRESS_END:
             progress->hide();
-            updateState = 0;
+            updateState = UpdateState::Idle;
             LayoutChildren();
             break;
         case PROGRESS_FEED:
@@ -371,7 +372,7 @@ void CMainFrame::ShowProgress(int code, int64_t amount) {
     }
 }
 
-void CMainFrame::OnUpdateStateChanged(int state) {
+void CMainFrame::OnUpdateStateChanged(UpdateState state) {
     updateState = state;
     LayoutChildren();
 }

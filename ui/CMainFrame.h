@@ -27,6 +27,7 @@
 #include "ui/CItemList.h"
 #include "ui/CShellKeys.h"
 #include "ui/CSoftKeyBar.h"
+#include "ui/CUpdateController.h"
 
 namespace vantrel {
 
@@ -34,7 +35,6 @@ class CCatalogueCommands;
 class CFeedTree;
 class CHtmlView;
 class CLightHtmlView;
-class CUpdateController;
 
 // The screens of the content area.
 enum Screen : int {
@@ -93,7 +93,7 @@ public:
     const CSettings& Settings() const { return settings; }
     CCatalogue& Catalogue() { return catalogue; }
     int CurrentScreen() const { return currentScreen; }
-    int UpdateState() const { return updateState; }
+    UpdateState CurrentUpdate() const { return updateState; }
     bool FavouritesView() const { return favouritesView; }
     bool AutoScrollRunning() const { return autoScrollTimer.isActive(); }
     CFeedTree* Tree() const { return tree; }
@@ -143,7 +143,7 @@ private:
     QWidget* ActiveOwner();
     void ShowStatusText(const QString& text);
     void ShowProgress(int code, int64_t amount);
-    void OnUpdateStateChanged(int state);
+    void OnUpdateStateChanged(UpdateState state);
 
     CSettings settings;
     CCatalogue catalogue;
@@ -155,9 +155,9 @@ private:
     bool favouritesView = false;
     bool scriptsAtStart = true;  // scripting takes the value read at start-up
     int currentScreen = SCREEN_TREE;
-    int updateState = 0;  // 0 idle, 1 updating all, 2 updating the selection
-    QRect contentRect;    // where the screens go
-    QString logoUrl;      // the logo page shown
+    UpdateState updateState = UpdateState::Idle;
+    QRect contentRect;  // where the screens go
+    QString logoUrl;    // the logo page shown
     QTimer autoScrollTimer;
 
     CFeedTree* tree = nullptr;

@@ -85,7 +85,7 @@ public:
         OnInterfaceThread([&] {
             controller.window.SendProgress(code, amount);
             if (code == PROGRESS_END) {
-                controller.SetState(0);
+                controller.SetState(UpdateState::Idle);
             }
         });
     }
@@ -136,7 +136,7 @@ CUpdateController::CUpdateController(CCatalogue& catalogue, CSettings& settings,
 
 CUpdateController::~CUpdateController() = default;
 
-int CUpdateController::State() const {
+UpdateState CUpdateController::State() const {
     return state;
 }
 
@@ -144,7 +144,7 @@ int CUpdateController::CountFeeds(const CCatalogueNode* node) const {
     return vantrel::CountFeeds(catalogue, node);
 }
 
-void CUpdateController::SetState(int newState) {
+void CUpdateController::SetState(UpdateState newState) {
     if (state == newState) {
         return;
     }
@@ -162,10 +162,10 @@ bool CUpdateController::Connect() {
 }
 
 void CUpdateController::OnUpdateAll() {
-    if (state != 0 || CountFeeds(nullptr) == 0 || !Connect()) {
+    if (state != UpdateState::Idle || CountFeeds(nullptr) == 0 || !Connect()) {
         return;
     }
-    SetState(1);
+    SetState(UpdateState::UpdatingAll);
     Start(nullptr);
 }
 
@@ -173,7 +173,7 @@ void CUpdateController::OnUpdate() {
     if (CountFeeds(nullptr) == 0) {
         return;
     }
-    if (state != 0) {
+    if (state != UpdateState::Idle) {
         StopUpdate();
         return;
     }
@@ -182,7 +182,7 @@ void CUpdateController::OnUpdate() {
     if (!selected || CountFeeds(selected) == 0 || !Connect()) {
         return;
     }
-    SetState(2);
+    SetState(UpdateState::UpdatingSelection);
     window.SendStatusText(LoadString(IDS_START_UPDATE));
     Start(selected);
 }
@@ -193,12 +193,12 @@ void CUpdateController::Start(const CCatalogueNode* node) {
 }
 
 void CUpdateController::StopUpdate() {
-    if (state == 1 || state == 2) {
+    if (state != UpdateState::Idle) {
         if (run) {
             run->Stop();
         }
         window.SendProgress(PROGRESS_END, 0);
-        SetState(0);
+        SetState(UpdateState::Idle);
         window.SendStatusText(LoadString(IDS_WELCOME));
     }
     ResetUpdatingImage();

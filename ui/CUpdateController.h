@@ -20,6 +20,13 @@
 
 namespace vantrel {
 
+// What the update commands are doing.
+enum class UpdateState {
+    Idle = 0,
+    UpdatingAll = 1,        // command 137
+    UpdatingSelection = 2,  // command 32773 on the selected feed or category
+};
+
 class CUpdateController : public QObject {
     Q_OBJECT
 public:
@@ -30,14 +37,14 @@ public:
     // ends within about 0.1 s.
     ~CUpdateController() override;
 
-    int State() const;  // 0 idle, 1 updating all, 2 updating the selection
+    UpdateState State() const;
     // With node null: every feed of the catalogue; else the feeds under node.
     int CountFeeds(const CCatalogueNode* node) const;
 
     void OnUpdateAll();  // command 137
     void OnUpdate();     // command 32773: update the selection, or stop
     // Ends a running update at once: the bar is hidden (progress end), the
-    // state is 0 and the welcome text shows; the worker sends nothing more.
+    // state is Idle and the welcome text shows; the worker sends nothing more.
     // In any case the feed shown as being updated gets its ordinary image.
     void StopUpdate();
     // The first feed node showing the updating image gets its ordinary image.
@@ -45,12 +52,12 @@ public:
 
 signals:
     // The state changed (the main window lays out: progress bar, soft key).
-    void StateChanged(int state);
+    void StateChanged(vantrel::UpdateState state);
 
 private:
     class CRun;  // one update: its thread and what it shares with this thread
 
-    void SetState(int newState);
+    void SetState(UpdateState newState);
     // OpenDataConnection; on failure the status text 32775 and the sound.
     bool Connect();
     // StartUpdateAll (node null) and StartUpdateSelected: waits for the
@@ -62,7 +69,7 @@ private:
     CNotifyWindow& window;
     std::function<bool()> openDataConnection;
     std::unique_ptr<CRun> run;
-    int state = 0;
+    UpdateState state = UpdateState::Idle;
 };
 
 }  // namespace vantrel

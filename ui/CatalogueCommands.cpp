@@ -22,7 +22,7 @@ namespace vantrel {
 CCatalogueCommands::CCatalogueCommands(QWidget* owner, CCatalogue& catalogue,
                                        CFeedListFile& feedList, CSettings& settings,
                                        std::u16string& reservedFileName,
-                                       std::function<int()> updateState,
+                                       std::function<bool()> updateRunning,
                                        std::function<bool()> openDataConnection,
                                        std::function<void(const std::u16string&)> showStatus)
     : owner(owner),
@@ -30,7 +30,7 @@ CCatalogueCommands::CCatalogueCommands(QWidget* owner, CCatalogue& catalogue,
       feedList(feedList),
       settings(settings),
       reservedFileName(reservedFileName),
-      updateState(std::move(updateState)),
+      updateRunning(std::move(updateRunning)),
       openDataConnection(std::move(openDataConnection)),
       showStatus(std::move(showStatus)) {}
 
@@ -122,7 +122,7 @@ void CCatalogueCommands::Edit() {
 }
 
 bool CCatalogueCommands::UpdateRunning() const {
-    return updateState && updateState() != 0;
+    return updateRunning && updateRunning();
 }
 
 void CCatalogueCommands::Delete() {

@@ -21,14 +21,15 @@ namespace vantrel {
 class CCatalogueCommands {
 public:
     // owner: the main window. reservedFileName: the store name the next added
-    // feed receives (renewed after every add-feed command). updateState: the
-    // main window's update state (0 idle). openDataConnection: its
+    // feed receives (renewed after every add-feed command). updateRunning:
+    // whether the main window's update runs. openDataConnection: its
     // OpenDataConnection, for the title fetch. showStatus: where a feed list
     // that cannot be written is reported (40300; the main window's status
     // line); without it a message box over owner says so.
     CCatalogueCommands(QWidget* owner, CCatalogue& catalogue, CFeedListFile& feedList,
                        CSettings& settings, std::u16string& reservedFileName,
-                       std::function<int()> updateState, std::function<bool()> openDataConnection,
+                       std::function<bool()> updateRunning,
+                       std::function<bool()> openDataConnection,
                        std::function<void(const std::u16string&)> showStatus = {});
 
     // 32783: with a category selected, the feed dialog; on OK a feed with
@@ -67,7 +68,7 @@ private:
     CFeedListFile& feedList;
     CSettings& settings;
     std::u16string& reservedFileName;
-    std::function<int()> updateState;
+    std::function<bool()> updateRunning;
     std::function<bool()> openDataConnection;
     std::function<void(const std::u16string&)> showStatus;
 };

@@ -182,7 +182,7 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
         return;
     }
     const CCatalogueNode* node = catalogue.Selected();
-    const bool updating = updateState != 0;
+    const bool updating = updateState != UpdateState::Idle;
     const bool favouritesExist = FeedStoreExists(kFavouriteStore);
     for (QAction* action : menu->findChildren<QAction*>()) {
         const int command = action->data().toInt();

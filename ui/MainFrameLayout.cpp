@@ -56,7 +56,7 @@ void CMainFrame::LayoutChildren() {
     const int statusHeight = status->sizeHint().height();
     int strip = statusHeight;
     const bool leftKeyIsUpdate = softKeys->Id() == BAR_TREE;
-    if (updateState == 0) {
+    if (updateState == UpdateState::Idle) {
         progress->hide();
         status->setGeometry(0, bottom - statusHeight, width, statusHeight);
         if (leftKeyIsUpdate) {

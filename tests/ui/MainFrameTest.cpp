@@ -73,7 +73,7 @@ protected:
         return actions;
     }
     // Emits the controller's state as a running update would.
-    static void SetUpdating(CMainFrame& frame, int state) {
+    static void SetUpdating(CMainFrame& frame, UpdateState state) {
         emit frame.Updates()->StateChanged(state);
     }
     static void ReleaseBackKey(CMainFrame& frame) {
@@ -269,7 +269,7 @@ TEST_F(MainFrameTest, TreeMenuFollowsTheSelectionAndTheUpdate) {
     EXPECT_FALSE(actions[CMD_FULL_SCREEN]->isChecked());
     ASSERT_TRUE(CreateFeedStore(kFavouriteStore));
     frame.OnCommand(CMD_FULL_SCREEN);
-    SetUpdating(frame, 1);
+    SetUpdating(frame, UpdateState::UpdatingAll);
     actions = OpenMenu(frame);
     EXPECT_TRUE(actions[CMD_FAVOURITES]->isEnabled());
     EXPECT_TRUE(actions[CMD_FULL_SCREEN]->isChecked());
@@ -355,7 +355,7 @@ TEST_F(MainFrameTest, ProgressCodesDriveTheBarAndTheLeftKey) {
     frame.show();
     QProgressBar* bar = Progress(frame);
 
-    SetUpdating(frame, 1);
+    SetUpdating(frame, UpdateState::UpdatingAll);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(frame.SoftKeys()->LeftKey()->text(), QStringLiteral("停止更新"));
     EXPECT_EQ(bar->geometry().bottom() + 1, frame.SoftKeys()->geometry().top());
@@ -382,7 +382,7 @@ TEST_F(MainFrameTest, ProgressCodesDriveTheBarAndTheLeftKey) {
     EXPECT_EQ(bar->value(), 70000);
     frame.SendProgress(PROGRESS_END, 0);
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(frame.UpdateState(), 0);
+    EXPECT_EQ(frame.CurrentUpdate(), UpdateState::Idle);
     EXPECT_EQ(frame.SoftKeys()->LeftKey()->text(), QStringLiteral("更新"));
     EXPECT_EQ(Status(frame)->geometry().bottom() + 1, frame.SoftKeys()->geometry().top());
 }

@@ -117,7 +117,7 @@ int Run(const QString& folder) {
             node->image = IMAGE_FEED_FAILED;
         }
         catalogue.NotifyChanged();
-        emit frame.Updates()->StateChanged(1);
+        emit frame.Updates()->StateChanged(UpdateState::UpdatingAll);
         frame.SendProgress(PROGRESS_RANGE, 12);
         frame.SendProgress(PROGRESS_STEP, 350);
         frame.SendStatusText(u"正在更新:BBC 中文网");

@@ -75,7 +75,7 @@ protected:
             return connectionUp;
         });
         QObject::connect(controller.get(), &CUpdateController::StateChanged,
-                         [this](int state) { states.push_back(state); });
+                         [this](UpdateState state) { states.push_back(state); });
     }
     void TearDown() override {
         controller.reset();
@@ -101,7 +101,7 @@ protected:
     CFakeWindow window;
     bool connectionUp = true;
     int connects = 0;
-    std::vector<int> states;
+    std::vector<UpdateState> states;
     std::unique_ptr<CUpdateController> controller;
 };
 
@@ -125,7 +125,7 @@ TEST_F(UpdateControllerTest, NothingToUpdateOrNoConnection) {
     EXPECT_EQ(connects, 2);
     EXPECT_EQ(window.log, std::vector<std::string>(2, Status(IDS_CONNECT_FAILED)));
     EXPECT_EQ(host.sounds, 2);
-    EXPECT_EQ(controller->State(), 0);
+    EXPECT_EQ(controller->State(), UpdateState::Idle);
     EXPECT_TRUE(states.empty());
     EXPECT_EQ(server.RequestCount("/a"), 0);
 }
@@ -136,10 +136,10 @@ TEST_F(UpdateControllerTest, UpdateAllRunsToTheEnd) {
     AddFeed(news, "B", "/missing");
     EXPECT_EQ(controller->CountFeeds(nullptr), 2);
     controller->OnUpdateAll();
-    EXPECT_EQ(controller->State(), 1);
+    EXPECT_EQ(controller->State(), UpdateState::UpdatingAll);
     controller->OnUpdateAll();  // refused while it runs
-    ASSERT_TRUE(WaitUntil([&] { return controller->State() == 0; }, 10000));
-    EXPECT_EQ(states, (std::vector<int>{1, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return controller->State() == UpdateState::Idle; }, 10000));
+    EXPECT_EQ(states, (std::vector<UpdateState>{UpdateState::UpdatingAll, UpdateState::Idle}));
     EXPECT_EQ(window.log, (std::vector<std::string>{
                               "progress 9 2", "status 正在更新:A", Status(IDS_UPDATE_DONE),
                               "progress 1 0", "status 正在更新:B", Status(IDS_UPDATE_FAILED),
@@ -159,13 +159,14 @@ TEST_F(UpdateControllerTest, StopInTheMiddleOfATransfer) {
     CCatalogueNode* held = AddFeed(news, "H", "/held");
     catalogue.Select(news);
     controller->OnUpdate();
-    EXPECT_EQ(controller->State(), 2);
+    EXPECT_EQ(controller->State(), UpdateState::UpdatingSelection);
     ASSERT_TRUE(WaitForRequest("/held"));
     ASSERT_TRUE(WaitUntil([&] { return held->image == IMAGE_FEED_UPDATING; }));
 
     controller->OnUpdate();  // "停止更新"
-    EXPECT_EQ(controller->State(), 0);
-    EXPECT_EQ(states, (std::vector<int>{2, 0}));
+    EXPECT_EQ(controller->State(), UpdateState::Idle);
+    EXPECT_EQ(states,
+              (std::vector<UpdateState>{UpdateState::UpdatingSelection, UpdateState::Idle}));
     EXPECT_EQ(held->image, IMAGE_FEED);
     EXPECT_EQ(a->image, IMAGE_FEED);
     std::vector<std::string> atStop = window.log;
@@ -178,8 +179,8 @@ TEST_F(UpdateControllerTest, StopInTheMiddleOfATransfer) {
 
     catalogue.Select(a);
     controller->OnUpdate();
-    EXPECT_EQ(controller->State(), 2);
-    ASSERT_TRUE(WaitUntil([&] { return controller->State() == 0; }, 10000));
+    EXPECT_EQ(controller->State(), UpdateState::UpdatingSelection);
+    ASSERT_TRUE(WaitUntil([&] { return controller->State() == UpdateState::Idle; }, 10000));
     EXPECT_EQ(window.log.back(), "progress 0 0");
     EXPECT_EQ(server.RequestCount("/a"), 2);
 }
