@@ -347,7 +347,7 @@ void CFeedTree::OpenNode(CCatalogueNode* node) {
     if (itemList && host) {
         itemList->FillFromStore(*entry);
         host->ShowListInsteadOfTree();
-        host->ShowScreen(1);
+        host->ShowScreen(Screen::ItemList);
     }
 }
 

@@ -378,7 +378,7 @@ void CItemList::OpenSelectedItem() {
 
     hide();
     host.ShowItem(std::move(item));
-    host.ShowScreen(2);
+    host.ShowScreen(Screen::ItemPage);
 
     if (!wasRead) {
         // The host may have changed the rows meanwhile: mark the record by id.
@@ -419,7 +419,7 @@ void CItemList::ShowFavourites() {
     host.SetFavouritesView(true);
     FillFromStore(CFeedEntry{u"", kFavouriteStore});
     host.ShowListInsteadOfTree();
-    host.ShowScreen(1);
+    host.ShowScreen(Screen::ItemList);
 }
 
 void CItemList::resizeEvent(QResizeEvent* event) {

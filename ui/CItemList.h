@@ -22,13 +22,21 @@ class QTimer;
 
 namespace vantrel {
 
+// The screens of the main window's content area, numbered as program
+// message 1124 numbers them.
+enum class Screen {
+    Tree = 0,
+    ItemList = 1,
+    ItemPage = 2,
+};
+
 class CItemListHost {
 public:
     virtual ~CItemListHost() = default;
     // The item page is composed from item and shown (program message 1127).
     virtual void ShowItem(std::unique_ptr<CNewsItem> item) = 0;
-    // Switches the soft-key bar and focus to screen 0, 1 or 2 (message 1124).
-    virtual void ShowScreen(int screen) = 0;
+    // Switches the soft-key bar and focus to screen (message 1124).
+    virtual void ShowScreen(Screen screen) = 0;
     // The text on the status line (message 1129).
     virtual void ShowStatus(const std::u16string& text) = 0;
     // The favourites view flag of the main window.

@@ -170,21 +170,21 @@ bool CMainFrame::OpenDataConnection() {
 
 // Screens ------------------------------------------------------------------
 
-void CMainFrame::ShowScreen(int newScreen) {
+void CMainFrame::ShowScreen(Screen newScreen) {
     int bar = 0;
     switch (newScreen) {
-        case SCREEN_PAGE:
+        case Screen::ItemPage:
             EnsurePageView();
             pageView->show();
             pageView->setFocus();
             bar = BAR_PAGE;
             break;
-        case SCREEN_TREE:
-        case SCREEN_LIST:
+        case Screen::Tree:
+        case Screen::ItemList:
             if (pageView) {
                 pageView->hide();
             }
-            if (newScreen == SCREEN_TREE) {
+            if (newScreen == Screen::Tree) {
                 tree->setFocus();
                 bar = BAR_TREE;
             } else {
@@ -199,10 +199,10 @@ void CMainFrame::ShowScreen(int newScreen) {
     // next change of screen; the screen changes all the same.
     softKeys->Load(bar);
     currentScreen = newScreen;
-    if (currentScreen == SCREEN_TREE && updateState != UpdateState::Idle) {
+    if (currentScreen == Screen::Tree && updateState != UpdateState::Idle) {
         softKeys->SetLeftText(LoadQString(IDS_STOP_UPDATE));
     }
-    if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
+    if (currentScreen == Screen::ItemPage && settings.autoScroll) {
         autoScrollTimer.start();
     }
 }
@@ -222,10 +222,10 @@ void CMainFrame::ShowItem(std::unique_ptr<CNewsItem> item) {
 
 void CMainFrame::OnBackKey() {
     switch (currentScreen) {
-        case SCREEN_LIST:
+        case Screen::ItemList:
             BackToTree();
             return;
-        case SCREEN_PAGE:
+        case Screen::ItemPage:
             BackToList();
             return;
         default:
@@ -251,7 +251,7 @@ void CMainFrame::BackToTree() {
     if (pageView) {
         pageView->hide();
     }
-    ShowScreen(SCREEN_TREE);
+    ShowScreen(Screen::Tree);
     ShowStatusText(LoadQString(IDS_WELCOME));
     LayoutChildren();
 }
@@ -265,7 +265,7 @@ void CMainFrame::BackToList() {
         pageView->Stop();
         pageView->hide();
     }
-    ShowScreen(SCREEN_LIST);
+    ShowScreen(Screen::ItemList);
     itemList->update();
 }
 
@@ -307,13 +307,13 @@ void CMainFrame::changeEvent(QEvent* event) {
         return;
     }
     switch (currentScreen) {
-        case SCREEN_TREE:
+        case Screen::Tree:
             tree->setFocus();
             break;
-        case SCREEN_LIST:
+        case Screen::ItemList:
             itemList->setFocus();
             break;
-        case SCREEN_PAGE:
+        case Screen::ItemPage:
             if (pageView) {
                 pageView->setFocus();
             }

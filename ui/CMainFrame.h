@@ -36,13 +36,6 @@ class CFeedTree;
 class CHtmlView;
 class CLightHtmlView;
 
-// The screens of the content area.
-enum Screen : int {
-    SCREEN_TREE = 0,
-    SCREEN_LIST = 1,
-    SCREEN_PAGE = 2,
-};
-
 class CMainFrame : public QWidget, public CNotifyWindow, public CItemListHost {
     Q_OBJECT
 public:
@@ -92,7 +85,7 @@ public:
 
     const CSettings& Settings() const { return settings; }
     CCatalogue& Catalogue() { return catalogue; }
-    int CurrentScreen() const { return currentScreen; }
+    Screen CurrentScreen() const { return currentScreen; }
     UpdateState CurrentUpdate() const { return updateState; }
     bool FavouritesView() const { return favouritesView; }
     bool AutoScrollRunning() const { return autoScrollTimer.isActive(); }
@@ -110,7 +103,7 @@ public:
     // CItemListHost: messages 1127, 1124, 1129 and the list's requests.
     // User-interface thread.
     void ShowItem(std::unique_ptr<CNewsItem> item) override;
-    void ShowScreen(int screen) override;
+    void ShowScreen(Screen screen) override;
     void ShowStatus(const std::u16string& text) override;
     void SetFavouritesView(bool on) override { favouritesView = on; }
     void ShowListInsteadOfTree() override;
@@ -154,7 +147,7 @@ private:
     bool usable = true;
     bool favouritesView = false;
     bool scriptsAtStart = true;  // scripting takes the value read at start-up
-    int currentScreen = SCREEN_TREE;
+    Screen currentScreen = Screen::Tree;
     UpdateState updateState = UpdateState::Idle;
     QRect contentRect;  // where the screens go
     QString logoUrl;    // the logo page shown

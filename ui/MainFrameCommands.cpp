@@ -252,7 +252,7 @@ void CMainFrame::ToggleAutoScroll() {
 }
 
 void CMainFrame::RestartAutoScroll() {
-    if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
+    if (currentScreen == Screen::ItemPage && settings.autoScroll) {
         autoScrollTimer.start();
     }
 }

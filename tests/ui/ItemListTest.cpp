@@ -39,7 +39,9 @@ public:
         calls.push_back("item");
         items.push_back(std::move(item));
     }
-    void ShowScreen(int screen) override { calls.push_back("screen" + std::to_string(screen)); }
+    void ShowScreen(Screen screen) override {
+        calls.push_back("screen" + std::to_string(static_cast<int>(screen)));
+    }
     void ShowStatus(const std::u16string& text) override {
         calls.push_back("status");
         status = text;

@@ -101,7 +101,7 @@ TEST_F(MainFrameTest, StartsOnThePaintedTreeWithLogoAndWelcomeAndNoWebEngine) {
     EXPECT_FALSE(Progress(frame)->isVisible());
     EXPECT_TRUE(frame.findChild<QWidget*>(QString::number(IDC_SEPARATOR)));
     EXPECT_EQ(frame.PageView(), nullptr) << "the page viewer is made when first needed";
-    EXPECT_EQ(frame.CurrentScreen(), SCREEN_TREE);
+    EXPECT_EQ(frame.CurrentScreen(), Screen::Tree);
     EXPECT_EQ(frame.SoftKeys()->Id(), BAR_TREE);
     EXPECT_EQ(frame.SoftKeys()->LeftKey()->text(), QStringLiteral("更新"));
 }
@@ -147,21 +147,21 @@ TEST_F(MainFrameTest, EachScreenHasItsSoftKeysAndMenu) {
     CMainFrame frame;
     frame.show();
     struct Case {
-        int screen;
+        Screen screen;
         int bar;
         const char* left;
         std::vector<int> entries;
     };
     const Case cases[] = {
-        {SCREEN_LIST,
+        {Screen::ItemList,
          BAR_LIST,
          "返回",
          {CMD_OPEN_ITEM, CMD_ADD_TO_FAVOURITES, CMD_MARK_UNREAD, CMD_MARK_READ}},
-        {SCREEN_PAGE,
+        {Screen::ItemPage,
          BAR_PAGE,
          "返回",
          {CMD_AUTO_SCROLL, CMD_ALLOW_SCRIPTS, CMD_CLEAR_TYPE, CMD_FONT_LARGEST, CMD_FONT_SMALLEST}},
-        {SCREEN_TREE,
+        {Screen::Tree,
          BAR_TREE,
          "更新",
          {CMD_MINIMISE, CMD_UPDATE_ALL, CMD_ADD_FEED, CMD_MOVE_DOWN, CMD_IMPORT_BUILTIN,
@@ -174,13 +174,13 @@ TEST_F(MainFrameTest, EachScreenHasItsSoftKeysAndMenu) {
         EXPECT_EQ(frame.SoftKeys()->LeftKey()->text(), QString::fromUtf8(c.left));
         auto actions = OpenMenu(frame);
         for (int command : c.entries) {
-            EXPECT_TRUE(actions.count(command)) << c.screen << " " << command;
+            EXPECT_TRUE(actions.count(command)) << static_cast<int>(c.screen) << " " << command;
         }
-        EXPECT_EQ(frame.PageView() && frame.PageView()->isVisible(), c.screen == SCREEN_PAGE);
+        EXPECT_EQ(frame.PageView() && frame.PageView()->isVisible(), c.screen == Screen::ItemPage);
     }
     EXPECT_TRUE(frame.Tree()->hasFocus() || !frame.isActiveWindow());
-    frame.ShowScreen(7);  // no such screen: nothing changes
-    EXPECT_EQ(frame.CurrentScreen(), SCREEN_TREE);
+    frame.ShowScreen(static_cast<Screen>(7));  // no such screen: nothing changes
+    EXPECT_EQ(frame.CurrentScreen(), Screen::Tree);
 }
 
 TEST_F(MainFrameTest, BackKeyAndDoneButtonOnEachScreen) {
@@ -191,20 +191,20 @@ TEST_F(MainFrameTest, BackKeyAndDoneButtonOnEachScreen) {
     // Item page → item list → feed tree, by the back key, the done button and
     // the left soft key.
     frame.Tree()->hide();
-    frame.ShowScreen(SCREEN_PAGE);
+    frame.ShowScreen(Screen::ItemPage);
     ReleaseBackKey(frame);
-    EXPECT_TRUE(WaitUntil([&] { return frame.CurrentScreen() == SCREEN_LIST; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.CurrentScreen() == Screen::ItemList; }));
     EXPECT_FALSE(frame.PageView()->isVisible());
     EXPECT_TRUE(frame.ItemList()->isVisible());
 
-    frame.ShowScreen(SCREEN_PAGE);
+    frame.ShowScreen(Screen::ItemPage);
     frame.findChild<QToolButton*>("done")->click();
-    EXPECT_TRUE(WaitUntil([&] { return frame.CurrentScreen() == SCREEN_LIST; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.CurrentScreen() == Screen::ItemList; }));
 
     frame.SetFavouritesView(true);
     Status(frame)->setText("x");
     frame.SoftKeys()->LeftKey()->click();  // 40001
-    EXPECT_TRUE(WaitUntil([&] { return frame.CurrentScreen() == SCREEN_TREE; }));
+    EXPECT_TRUE(WaitUntil([&] { return frame.CurrentScreen() == Screen::Tree; }));
     EXPECT_TRUE(frame.Tree()->isVisible());
     EXPECT_FALSE(frame.ItemList()->isVisible());
     EXPECT_FALSE(frame.FavouritesView());
@@ -279,7 +279,7 @@ TEST_F(MainFrameTest, TreeMenuFollowsTheSelectionAndTheUpdate) {
 TEST_F(MainFrameTest, PageMenuShowsAndCommandsChangeTheDisplaySettings) {
     CMainFrame frame;
     frame.show();
-    frame.ShowScreen(SCREEN_PAGE);
+    frame.ShowScreen(Screen::ItemPage);
     const int fontCommands[] = {CMD_FONT_SMALLEST, CMD_FONT_SMALLER, CMD_FONT_MEDIUM,
                                 CMD_FONT_LARGER, CMD_FONT_LARGEST};
     for (int level : {4, 0, 3}) {
@@ -301,7 +301,7 @@ TEST_F(MainFrameTest, PageMenuShowsAndCommandsChangeTheDisplaySettings) {
     EXPECT_FALSE(actions[CMD_AUTO_SCROLL]->isChecked());
 
     // The list menu greys "加入收藏" in the favourites view.
-    frame.ShowScreen(SCREEN_LIST);
+    frame.ShowScreen(Screen::ItemList);
     EXPECT_TRUE(OpenMenu(frame)[CMD_ADD_TO_FAVOURITES]->isEnabled());
     frame.SetFavouritesView(true);
     EXPECT_FALSE(OpenMenu(frame)[CMD_ADD_TO_FAVOURITES]->isEnabled());
@@ -325,7 +325,7 @@ protected:
 TEST_F(MainFrameTest, AutoScrollPressesDownOnThePageAndStopsWithMenusAndBack) {
     CMainFrame frame;
     frame.show();
-    frame.ShowScreen(SCREEN_PAGE);
+    frame.ShowScreen(Screen::ItemPage);
     CDownCounter counter;
     frame.PageView()->installEventFilter(&counter);
 
@@ -342,7 +342,7 @@ TEST_F(MainFrameTest, AutoScrollPressesDownOnThePageAndStopsWithMenusAndBack) {
     EXPECT_FALSE(frame.AutoScrollRunning());
     frame.OnCommand(CMD_MARK_READ);
     EXPECT_FALSE(frame.AutoScrollRunning()) << "only on the page screen";
-    frame.ShowScreen(SCREEN_PAGE);
+    frame.ShowScreen(Screen::ItemPage);
     EXPECT_TRUE(frame.AutoScrollRunning());
     frame.OnCommand(CMD_AUTO_SCROLL);
     EXPECT_FALSE(frame.AutoScrollRunning());
@@ -413,7 +413,7 @@ TEST_F(MainFrameTest, EnterOnTheTreeOpensCategoriesAndFeedsWithItems) {
     EXPECT_EQ(answers.Shown()[0].owner, tree);
     EXPECT_EQ(answers.Shown()[0].caption, QStringLiteral("警告"));
     EXPECT_EQ(answers.Shown()[0].text, QStringLiteral("文件未更新，请先更新!"));
-    EXPECT_EQ(frame.CurrentScreen(), SCREEN_TREE);
+    EXPECT_EQ(frame.CurrentScreen(), Screen::Tree);
     EXPECT_TRUE(tree->isVisible());
 
     // A feed with a store: the list screen.
@@ -421,7 +421,7 @@ TEST_F(MainFrameTest, EnterOnTheTreeOpensCategoriesAndFeedsWithItems) {
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::keyClick(tree, Qt::Key_Return);
     EXPECT_EQ(answers.Shown().size(), 1u);
-    EXPECT_EQ(frame.CurrentScreen(), SCREEN_LIST);
+    EXPECT_EQ(frame.CurrentScreen(), Screen::ItemList);
     EXPECT_FALSE(tree->isVisible());
     EXPECT_TRUE(frame.ItemList()->isVisible());
     EXPECT_EQ(frame.SoftKeys()->Id(), BAR_LIST);

@@ -74,7 +74,7 @@ TEST_F(ReadingRoadTest, OpenReadGoBackMarkAndKeepAFavourite) {
     QTest::keyClick(tree, Qt::Key_Return);
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::keyClick(tree, Qt::Key_Return);
-    ASSERT_EQ(frame.CurrentScreen(), SCREEN_LIST);
+    ASSERT_EQ(frame.CurrentScreen(), Screen::ItemList);
     CItemList* list = frame.ItemList();
     ASSERT_EQ(list->RowCount(), 3);
     EXPECT_EQ(list->Row(0)->title, u"标题 03");
@@ -83,7 +83,7 @@ TEST_F(ReadingRoadTest, OpenReadGoBackMarkAndKeepAFavourite) {
     // Enter opens the page and marks the item read in the store.
     list->SelectRow(1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(test::WaitUntil([&] { return frame.CurrentScreen() == SCREEN_PAGE; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return frame.CurrentScreen() == Screen::ItemPage; }));
     EXPECT_EQ(frame.SoftKeys()->Id(), BAR_PAGE);
     ASSERT_NE(frame.PageView(), nullptr);
     EXPECT_TRUE(frame.PageView()->isVisible());
@@ -92,7 +92,7 @@ TEST_F(ReadingRoadTest, OpenReadGoBackMarkAndKeepAFavourite) {
 
     // The back key returns to the list, the same row selected and read.
     frame.OnCommand(CMD_BACK_TO_LIST);
-    ASSERT_EQ(frame.CurrentScreen(), SCREEN_LIST);
+    ASSERT_EQ(frame.CurrentScreen(), Screen::ItemList);
     EXPECT_EQ(list->SelectedRow(), 1);
     EXPECT_EQ(list->Row(1)->readState, kReaded);
 
@@ -104,10 +104,10 @@ TEST_F(ReadingRoadTest, OpenReadGoBackMarkAndKeepAFavourite) {
 
     // Back to the tree; the favourites view lists the copy.
     frame.OnCommand(CMD_BACK_TO_TREE);
-    ASSERT_EQ(frame.CurrentScreen(), SCREEN_TREE);
+    ASSERT_EQ(frame.CurrentScreen(), Screen::Tree);
     EXPECT_EQ(list->RowCount(), 0);
     frame.OnCommand(CMD_FAVOURITES);
-    ASSERT_EQ(frame.CurrentScreen(), SCREEN_LIST);
+    ASSERT_EQ(frame.CurrentScreen(), Screen::ItemList);
     EXPECT_TRUE(frame.FavouritesView());
     ASSERT_EQ(list->RowCount(), 1);
     EXPECT_EQ(list->Row(0)->title, u"标题 02");

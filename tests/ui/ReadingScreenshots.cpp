@@ -24,7 +24,7 @@ namespace {
 class CNoHost : public CItemListHost {
 public:
     void ShowItem(std::unique_ptr<CNewsItem>) override {}
-    void ShowScreen(int) override {}
+    void ShowScreen(Screen) override {}
     void ShowStatus(const std::u16string&) override {}
     void SetFavouritesView(bool) override {}
     void ShowListInsteadOfTree() override {}
