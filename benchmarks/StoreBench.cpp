@@ -253,7 +253,8 @@ int Run() {
                     kRepeats;
         markAt[p] = Time([&] {
                         for (int r = 0; r < kRepeats; ++r) {
-                            ui.SetReadState(name, positions[p], r % 2 ? kUnRead : kReaded);
+                            ui.SetReadState(name, positions[p],
+                                            r % 2 ? ReadState::Unread : ReadState::Read);
                         }
                     }) /
                     kRepeats;

@@ -52,8 +52,8 @@ int CmdItems(const Args& args) {
             .String(item.link)
             .Key("pubDate")
             .String(item.pubDate)
-            .Key("readState")
-            .String(item.readState)
+            .Key("readState")  // the store's own text
+            .String(ReadStateText(item.readState))
             .EndObject();
     }
     json.EndArray().EndObject();

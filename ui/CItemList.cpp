@@ -374,7 +374,7 @@ void CItemList::OpenSelectedItem() {
     item->recordIndex = record->recordIndex;
     CChannel channel;
     item->description = channel.ReadDescriptionById(storeName, recordId);
-    const bool wasRead = record->readState == kReaded;
+    const bool wasRead = record->readState == ReadState::Read;
 
     hide();
     host.ShowItem(std::move(item));
@@ -383,13 +383,13 @@ void CItemList::OpenSelectedItem() {
     if (!wasRead) {
         // The host may have changed the rows meanwhile: mark the record by id.
         if (row < RowCount() && model->rows[static_cast<size_t>(row)].recordId == recordId) {
-            model->rows[static_cast<size_t>(row)].readState = kReaded;
+            model->rows[static_cast<size_t>(row)].readState = ReadState::Read;
         }
-        channel.SetReadStateById(storeName, recordId, kReaded);
+        channel.SetReadStateById(storeName, recordId, ReadState::Read);
     }
 }
 
-void CItemList::MarkSelected(const std::u16string& state) {
+void CItemList::MarkSelected(ReadState state) {
     const int row = SelectedRow();
     if (row < 0) {
         return;
@@ -471,7 +471,7 @@ void CItemList::DrawRow(QPainter& painter, const QRect& rect, int row, bool sele
     painter.drawPixmap(rect, picture, QRectF(0, 0, rect.width() * ratio, rect.height() * ratio));
 
     const QColor text = palette().color(QPalette::WindowText);
-    const bool read = item->readState == kReaded;
+    const bool read = item->readState == ReadState::Read;
     DrawImage(painter, read ? IMAGE_ITEM_READ : IMAGE_ITEM_UNREAD,
               QRectF(rect.left() + 1, rect.top() + 1, 16, 16));
 

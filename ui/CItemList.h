@@ -72,10 +72,10 @@ public:
     int RowsPerPage() const;
     int RowHeight() const { return rowHeight; }
 
-    void OpenSelectedItem();                         // Enter, double click, 40009
-    void MarkSelected(const std::u16string& state);  // 40271 / 40270
-    void AddSelectedToFavourites();                  // 40264
-    void ShowFavourites();                           // 40262
+    void OpenSelectedItem();             // Enter, double click, 40009
+    void MarkSelected(ReadState state);  // 40271 / 40270
+    void AddSelectedToFavourites();      // 40264
+    void ShowFavourites();               // 40262
     // The selected title starts again 20 pixels in (BackToList).
     void RestartMarquee();
     // How far the selected title has scrolled to the left, in pixels.

@@ -116,10 +116,10 @@ void CMainFrame::OnCommand(int command) {
             itemList->AddSelectedToFavourites();
             break;
         case CMD_MARK_UNREAD:
-            itemList->MarkSelected(kUnRead);
+            itemList->MarkSelected(ReadState::Unread);
             break;
         case CMD_MARK_READ:
-            itemList->MarkSelected(kReaded);
+            itemList->MarkSelected(ReadState::Read);
             break;
         // Item page screen.
         case CMD_BACK_TO_LIST:

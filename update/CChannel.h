@@ -64,13 +64,13 @@ public:
     int GetItemCount(const std::u16string& name);
     CNewsItem ReadItem(const std::u16string* name, uint32_t position);
     std::u16string ReadDescription(const std::u16string& name, uint32_t position);
-    int SetReadState(const std::u16string& name, uint32_t position, const std::u16string& state);
+    int SetReadState(const std::u16string& name, uint32_t position, ReadState state);
     int AddToFavourites(const CNewsItem& item);
     // The same as ReadDescription and SetReadState, for the record with this
     // id (CNewsItem::recordId): the item the user chose, even when an update
     // has shifted positions since the list was read. Same reports.
     std::u16string ReadDescriptionById(const std::u16string& name, int64_t recordId);
-    int SetReadStateById(const std::u16string& name, int64_t recordId, const std::u16string& state);
+    int SetReadStateById(const std::u16string& name, int64_t recordId, ReadState state);
     // Every item of the database in position order (newest first), as ReadItem
     // reads them and with their record ids, in one pass: what the item list
     // shows. Returns the number of items, or -1 (with GetItemCount's reports)

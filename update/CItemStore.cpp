@@ -11,6 +11,10 @@ namespace vantrel {
 
 namespace {
 
+// The stored texts of the read states.
+constexpr char16_t kUnreadText[] = u"UnRead";
+constexpr char16_t kReadText[] = u"Readed";
+
 // The columns of the item properties, in record order.
 struct Column {
     uint32_t tag;
@@ -440,6 +444,28 @@ bool CItemStore::CancelBatch() {
         return false;
     }
     return connection->db.Exec("ROLLBACK") == SQLITE_OK;
+}
+
+std::u16string_view ReadStateText(ReadState state) {
+    switch (state) {
+        case ReadState::Unread:
+            return kUnreadText;
+        case ReadState::Read:
+            return kReadText;
+        case ReadState::None:
+            break;
+    }
+    return {};
+}
+
+ReadState ReadStateFromText(std::u16string_view text) {
+    if (text == kUnreadText) {
+        return ReadState::Unread;
+    }
+    if (text == kReadText) {
+        return ReadState::Read;
+    }
+    return ReadState::None;
 }
 
 bool FeedStoreExists(const std::u16string& name) {

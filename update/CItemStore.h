@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "update/CNewsItem.h"
 #include "update/CStoreProp.h"
 #include "update/CStoreRecord.h"
 #include "update/ItemVolume.h"
@@ -110,6 +112,13 @@ private:
     uint32_t databaseId = 0;
     bool diskFailed = false;
 };
+
+// The read state as a record keeps it (kPropReadState): "UnRead" and
+// "Readed", as every version has written them; None has no text (empty).
+std::u16string_view ReadStateText(ReadState state);
+// The state a record's text stands for: None for a text that is neither
+// (missing, or written by hand).
+ReadState ReadStateFromText(std::u16string_view text);
 
 // Used by the catalogue: whether a feed's database exists, making one for a
 // reserved name, and deleting a deleted feed's database. Each returns false

@@ -5,8 +5,14 @@
 
 namespace vantrel {
 
-inline constexpr char16_t kUnRead[] = u"UnRead";
-inline constexpr char16_t kReaded[] = u"Readed";
+// Whether the user has read an item. A new item, parsed from a feed and not
+// stored yet, has no state. The item store keeps the state as a text of its
+// own (update/CItemStore.h).
+enum class ReadState {
+    None,
+    Unread,
+    Read,
+};
 
 class CNewsItem {
 public:
@@ -19,7 +25,7 @@ public:
     std::u16string link;
     std::u16string pubDate;  // as the feed wrote it
     std::u16string title;
-    std::u16string readState;  // kUnRead or kReaded; empty in a new item
+    ReadState readState = ReadState::None;
     // The store's own id of the record when read back (0 otherwise). Marking
     // and opening go by this id, so they reach the record the user chose even
     // when an update has shifted positions since the list was filled.

@@ -75,7 +75,7 @@ void BuildRecord(const CNewsItem& item, const std::u16string& key, int64_t nowFi
     record.Add(CStoreProp::BorrowedText(kPropDescription, item.description));
     record.Add(CStoreProp::BorrowedText(kPropLink, item.link));
     record.Add(CStoreProp::BorrowedText(kPropPubDate, item.pubDate));
-    record.Add(CStoreProp::BorrowedText(kPropReadState, kUnRead));
+    record.Add(CStoreProp::BorrowedText(kPropReadState, ReadStateText(ReadState::Unread)));
     record.Add(CStoreProp::FileTime(kPropPubTime, PubDateToFileTime(item.pubDate)));
     if (!key.empty()) {
         record.Add(CStoreProp::BorrowedText(kPropItemKey, key));
@@ -91,7 +91,7 @@ void FillItem(const CStoreRecord& record, CNewsItem& item) {
     item.title = TextOf(record, kPropTitle);
     item.link = TextOf(record, kPropLink);
     item.pubDate = TextOf(record, kPropPubDate);
-    item.readState = TextOf(record, kPropReadState);
+    item.readState = ReadStateFromText(TextOf(record, kPropReadState));
     item.recordId = record.recordId;
     if (const CStoreProp* key = record.Find(kPropItemKey); key && item.link.empty()) {
         item.guid = key->Text();  // so that a favourite's copy is known by it too
@@ -171,7 +171,7 @@ std::u16string DescriptionAt(CChannel& channel, const std::u16string& name, Seek
 }
 
 template <typename Seek>
-int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, const std::u16string& state) {
+int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, ReadState state) {
     OpenToRead(channel, name);
     CStoreRecord record;
     if (!Locate(channel.itemStore, seek, record)) {
@@ -179,7 +179,7 @@ int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, const std::
         return 0;
     }
     record.Remove(kPropReadState);
-    record.Add(CStoreProp::OwnedText(kPropReadState, state));
+    record.Add(CStoreProp::OwnedText(kPropReadState, std::u16string(ReadStateText(state))));
     channel.itemStore.WriteRecord(record);  // a failed write is not reported
     channel.itemStore.Close();
     return 1;
@@ -213,7 +213,7 @@ int CChannel::StoreItems() {
         if (IsStored(itemStore, item, key)) {
             continue;  // stored before: the stored record and its state stay
         }
-        item.readState = kUnRead;
+        item.readState = ReadState::Unread;
         BuildRecord(item, key, now, record);
         if (itemStore.WriteRecord(record) == 0) {
             if (itemStore.DiskFailed()) {
@@ -271,14 +271,12 @@ std::u16string CChannel::ReadDescriptionById(const std::u16string& name, int64_t
     return DescriptionAt(*this, name, [&] { return itemStore.SeekToRecord(recordId); });
 }
 
-int CChannel::SetReadState(const std::u16string& name, uint32_t position,
-                           const std::u16string& state) {
+int CChannel::SetReadState(const std::u16string& name, uint32_t position, ReadState state) {
     return MarkAt(
         *this, name, [&] { return itemStore.SeekToIndex(position) != 0; }, state);
 }
 
-int CChannel::SetReadStateById(const std::u16string& name, int64_t recordId,
-                               const std::u16string& state) {
+int CChannel::SetReadStateById(const std::u16string& name, int64_t recordId, ReadState state) {
     return MarkAt(
         *this, name, [&] { return itemStore.SeekToRecord(recordId); }, state);
 }

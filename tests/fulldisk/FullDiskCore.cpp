@@ -104,7 +104,7 @@ std::string ItemsText(int& count) {
     count = channel.ReadItems(kStore, items);
     std::string text;
     for (const CNewsItem& item : items) {
-        text += Utf16ToUtf8(item.title) + "=" + Utf16ToUtf8(item.readState) + "\n";
+        text += Utf16ToUtf8(item.title) + "=" + Utf16ToUtf8(ReadStateText(item.readState)) + "\n";
     }
     return text;
 }
@@ -185,7 +185,7 @@ int Seed(const fs::path& data, const fs::path& www, const std::string& url) {
     channel.ReadItems(kStore, items);
     int marked = 0;
     for (size_t i = 0; i < items.size(); i += 10) {
-        marked += channel.SetReadStateById(kStore, items[i].recordId, kReaded);
+        marked += channel.SetReadStateById(kStore, items[i].recordId, ReadState::Read);
     }
     fs::remove(data / "LocalFeeds" / "seed.xml");
     Check(int(items.size()) == kSeedItems && marked == kSeedItems / 10,

@@ -186,7 +186,7 @@ int RunUpdateChild(const std::string& folder, int start, int port) {
                 store.Close();
             }
             CChannel channel;
-            if (id == 0 || channel.SetReadStateById(kStoreName, id, kReaded) != 1) {
+            if (id == 0 || channel.SetReadStateById(kStoreName, id, ReadState::Read) != 1) {
                 Say("error: item " + std::to_string(g) + "." + std::to_string(k) + " not marked");
                 return 3;
             }
@@ -292,7 +292,9 @@ int CheckUpdate(const std::string& folder, int confirmed, int port) {
             Say("unexpected or repeated item " + link);
             return 1;
         }
-        state[g][k] = item.readState == kReaded ? 2 : item.readState == kUnRead ? 1 : 3;
+        state[g][k] = item.readState == ReadState::Read     ? 2
+                      : item.readState == ReadState::Unread ? 1
+                                                            : 3;
     }
     for (int g = 1; g <= confirmed + 1; ++g) {
         const std::vector<int>& s = state[g];

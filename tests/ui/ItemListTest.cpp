@@ -148,7 +148,7 @@ TEST_F(ItemListTest, EmptyOrMissingStoreLeavesTheListEmptyAndTheStatusAlone) {
 
     // Commands without a row do nothing.
     list->OpenSelectedItem();
-    list->MarkSelected(kReaded);
+    list->MarkSelected(ReadState::Read);
     list->AddSelectedToFavourites();
     EXPECT_TRUE(host.calls.empty());
     EXPECT_FALSE(FeedStoreExists(kFavouriteStore));
@@ -243,13 +243,14 @@ TEST_F(ItemListTest, EnterOpensTheItemByRecordAndMarksItRead) {
     EXPECT_EQ(opened.storeName, u"1.xml");
     EXPECT_EQ(opened.description, u"<p>text of 1</p>");
     EXPECT_FALSE(list->isVisible());
-    EXPECT_EQ(list->Row(1)->readState, kReaded);
+    EXPECT_EQ(list->Row(1)->readState, ReadState::Read);
 
     // The store marked the same record, now at position 2; nothing else.
     std::vector<CNewsItem> stored = Stored(u"1.xml");
     ASSERT_EQ(stored.size(), 4u);
     for (const CNewsItem& item : stored) {
-        EXPECT_EQ(item.readState, item.recordId == id ? kReaded : kUnRead) << item.recordIndex;
+        EXPECT_EQ(item.readState, item.recordId == id ? ReadState::Read : ReadState::Unread)
+            << item.recordIndex;
     }
     EXPECT_EQ(stored[2].recordId, id);
 }
@@ -273,21 +274,21 @@ TEST_F(ItemListTest, MarkingWritesAtOnceAndTheRowIsDrawnFromItsRecord) {
     EXPECT_EQ(RowImage(*list, 2), unread);
 
     list->SelectRow(2);
-    list->MarkSelected(kReaded);
-    EXPECT_EQ(Stored(u"1.xml")[2].readState, kReaded);
-    EXPECT_EQ(Stored(u"1.xml")[1].readState, kUnRead);
+    list->MarkSelected(ReadState::Read);
+    EXPECT_EQ(Stored(u"1.xml")[2].readState, ReadState::Read);
+    EXPECT_EQ(Stored(u"1.xml")[1].readState, ReadState::Unread);
     list->SelectRow(0);
     const QImage read = RowImage(*list, 2);
     EXPECT_NE(read, unread);
 
     list->SelectRow(1);
-    list->MarkSelected(kReaded);
+    list->MarkSelected(ReadState::Read);
     list->SelectRow(0);
     EXPECT_EQ(RowImage(*list, 1), read);
 
     list->SelectRow(2);
-    list->MarkSelected(kUnRead);
-    EXPECT_EQ(Stored(u"1.xml")[2].readState, kUnRead);
+    list->MarkSelected(ReadState::Unread);
+    EXPECT_EQ(Stored(u"1.xml")[2].readState, ReadState::Unread);
     list->SelectRow(0);
     EXPECT_EQ(RowImage(*list, 2), unread);
 }
@@ -296,7 +297,7 @@ TEST_F(ItemListTest, FavouritesAreCopiesShownFromTheirOwnStore) {
     Store(u"1.xml", 3);
     auto list = MakeList(u"1.xml");
     list->SelectRow(1);
-    list->MarkSelected(kReaded);
+    list->MarkSelected(ReadState::Read);
     list->AddSelectedToFavourites();
     list->AddSelectedToFavourites();  // once only
     host.calls.clear();
@@ -306,14 +307,14 @@ TEST_F(ItemListTest, FavouritesAreCopiesShownFromTheirOwnStore) {
     ASSERT_EQ(list->RowCount(), 1);
     EXPECT_EQ(list->Row(0)->title, u"Item 1");
     EXPECT_EQ(list->Row(0)->storeName, kFavouriteStore);
-    EXPECT_EQ(list->Row(0)->readState, kUnRead);  // a new favourite starts unread
+    EXPECT_EQ(list->Row(0)->readState, ReadState::Unread);  // a new favourite starts unread
 
     list->OpenSelectedItem();
     ASSERT_EQ(host.items.size(), 1u);
     EXPECT_EQ(host.items[0]->storeName, kFavouriteStore);
     EXPECT_EQ(host.items[0]->description, u"<p>text of 1</p>");
-    EXPECT_EQ(Stored(kFavouriteStore)[0].readState, kReaded);
-    EXPECT_EQ(Stored(u"1.xml")[1].readState, kReaded);  // the feed's copy as it was
+    EXPECT_EQ(Stored(kFavouriteStore)[0].readState, ReadState::Read);
+    EXPECT_EQ(Stored(u"1.xml")[1].readState, ReadState::Read);  // the feed's copy as it was
 }
 
 TEST_F(ItemListTest, FitTextToWidthCutsAfterTenCharactersAndAtLineBreaks) {

@@ -50,7 +50,7 @@ protected:
         ASSERT_EQ(channel.StoreItems(), 1);
     }
 
-    static std::u16string StoredState(uint32_t position) {
+    static ReadState StoredState(uint32_t position) {
         CChannel channel;
         const std::u16string name = u"1.xml";
         return channel.ReadItem(&name, position).readState;
@@ -87,18 +87,18 @@ TEST_F(ReadingRoadTest, OpenReadGoBackMarkAndKeepAFavourite) {
     EXPECT_EQ(frame.SoftKeys()->Id(), BAR_PAGE);
     ASSERT_NE(frame.PageView(), nullptr);
     EXPECT_TRUE(frame.PageView()->isVisible());
-    EXPECT_EQ(StoredState(1), kReaded);
-    EXPECT_EQ(StoredState(0), kUnRead);
+    EXPECT_EQ(StoredState(1), ReadState::Read);
+    EXPECT_EQ(StoredState(0), ReadState::Unread);
 
     // The back key returns to the list, the same row selected and read.
     frame.OnCommand(CMD_BACK_TO_LIST);
     ASSERT_EQ(frame.CurrentScreen(), Screen::ItemList);
     EXPECT_EQ(list->SelectedRow(), 1);
-    EXPECT_EQ(list->Row(1)->readState, kReaded);
+    EXPECT_EQ(list->Row(1)->readState, ReadState::Read);
 
     // Mark it unread again, and keep it as a favourite.
     frame.OnCommand(CMD_MARK_UNREAD);
-    EXPECT_EQ(StoredState(1), kUnRead);
+    EXPECT_EQ(StoredState(1), ReadState::Unread);
     frame.OnCommand(CMD_ADD_TO_FAVOURITES);
     EXPECT_TRUE(FeedStoreExists(kFavouriteStore));
 

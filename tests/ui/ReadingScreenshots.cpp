@@ -89,7 +89,7 @@ TEST(ReadingScreenshots, ListAndPage) {
         // Two items read, the selection on the third with its title running.
         for (int row : {3, 5}) {
             list.SelectRow(row);
-            list.MarkSelected(kReaded);
+            list.MarkSelected(ReadState::Read);
         }
         list.SelectRow(2);
         for (int step = 0; step < 4; ++step) {

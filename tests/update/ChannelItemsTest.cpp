@@ -72,9 +72,9 @@ protected:
         EXPECT_GE(reader.ReadItems(name, items), 0);
         return items;
     }
-    static std::vector<std::u16string> Column(const std::vector<CNewsItem>& items,
-                                              std::u16string CNewsItem::*field) {
-        std::vector<std::u16string> out;
+    template <typename Field>
+    static std::vector<Field> Column(const std::vector<CNewsItem>& items, Field CNewsItem::*field) {
+        std::vector<Field> out;
         for (const CNewsItem& item : items) {
             out.push_back(item.*field);
         }
@@ -98,7 +98,7 @@ TEST_F(ChannelItemsTest, StoringAFeedTwiceAddsNothingAndKeepsReadStates) {
               (std::vector<std::u16string>{u"title e", u"title d", u"title c", u"title b",
                                            u"a late", u"title z"}));
     for (const CNewsItem& item : first) {
-        EXPECT_EQ(item.readState, kUnRead);
+        EXPECT_EQ(item.readState, ReadState::Unread);
         EXPECT_TRUE(item.loaded);
         EXPECT_NE(item.recordId, 0);
     }
@@ -106,11 +106,11 @@ TEST_F(ChannelItemsTest, StoringAFeedTwiceAddsNothingAndKeepsReadStates) {
 
     // Marking position 3 changes that record's state and nothing else.
     CChannel ui;
-    EXPECT_EQ(ui.SetReadState(u"100.xml", 3, kReaded), 1);
+    EXPECT_EQ(ui.SetReadState(u"100.xml", 3, ReadState::Read), 1);
     std::vector<CNewsItem> marked = List();
     ASSERT_EQ(marked.size(), first.size());
     for (size_t i = 0; i < marked.size(); ++i) {
-        EXPECT_EQ(marked[i].readState, i == 3 ? kReaded : kUnRead) << i;
+        EXPECT_EQ(marked[i].readState, i == 3 ? ReadState::Read : ReadState::Unread) << i;
         EXPECT_EQ(marked[i].recordId, first[i].recordId) << "the record keeps its position";
         EXPECT_EQ(marked[i].title, first[i].title);
         EXPECT_EQ(marked[i].pubDate, first[i].pubDate);
@@ -118,7 +118,7 @@ TEST_F(ChannelItemsTest, StoringAFeedTwiceAddsNothingAndKeepsReadStates) {
     EXPECT_EQ(ui.ReadDescription(u"100.xml", 3), u"<p>about b</p>");
     CNewsItem one = ui.ReadItem(&channel.storeName, 3);
     EXPECT_EQ(one.link, u"http://example.org/b");
-    EXPECT_EQ(one.readState, kReaded);
+    EXPECT_EQ(one.readState, ReadState::Read);
     EXPECT_TRUE(one.description.empty()) << "the description is read on its own";
 
     StoreFeed(feed);
@@ -135,29 +135,30 @@ TEST_F(ChannelItemsTest, MarkingByRecordIdReachesTheChosenItemAfterAnUpdate) {
 
     CChannel ui;
     ASSERT_EQ(shown[1].link, u"http://example.org/b");
-    EXPECT_EQ(ui.SetReadStateById(u"100.xml", shown[1].recordId, kReaded), 1);
+    EXPECT_EQ(ui.SetReadStateById(u"100.xml", shown[1].recordId, ReadState::Read), 1);
     EXPECT_EQ(ui.ReadDescriptionById(u"100.xml", shown[1].recordId), u"<p>about b</p>");
     EXPECT_EQ(Column(List(), &CNewsItem::readState),
-              (std::vector<std::u16string>{kUnRead, kUnRead, kReaded, kUnRead}));
+              (std::vector<ReadState>{ReadState::Unread, ReadState::Unread, ReadState::Read,
+                                      ReadState::Unread}));
 
     // A record id of another database is not found there.
     CChannel other;
     other.storeName = u"200.xml";
     other.items = {Item("x", 1)};
     ASSERT_EQ(other.StoreItems(), 1);
-    EXPECT_EQ(ui.SetReadStateById(u"200.xml", shown[1].recordId, kReaded), 0);
+    EXPECT_EQ(ui.SetReadStateById(u"200.xml", shown[1].recordId, ReadState::Read), 0);
     EXPECT_EQ(host.messages, std::vector<int>{IDS_SEEK_DATABASE});
 }
 
 TEST_F(ChannelItemsTest, FavouritesKeepOneUnreadCopyPerLink) {
     CNewsItem item = Item("a", 1);
-    item.readState = kReaded;
+    item.readState = ReadState::Read;
     CChannel ui;
     EXPECT_EQ(ui.AddToFavourites(item), 1);
     EXPECT_EQ(ui.AddToFavourites(item), 1);
     std::vector<CNewsItem> favourites = List(kFavouriteStore);
     ASSERT_EQ(favourites.size(), 1u);
-    EXPECT_EQ(favourites[0].readState, kUnRead);
+    EXPECT_EQ(favourites[0].readState, ReadState::Unread);
     EXPECT_EQ(ui.ReadDescription(kFavouriteStore, 0), u"<p>about a</p>");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.sounds, 0);
@@ -190,7 +191,7 @@ TEST_F(ChannelItemsTest, FailuresAreReportedAndLeaveItemsEmpty) {
         window.texts.clear();
         EXPECT_EQ(ui.ReadDescription(c.name, 5), u" ");
         EXPECT_FALSE(ui.ReadItem(&c.name, 5).loaded);
-        EXPECT_EQ(ui.SetReadState(c.name, 5, kReaded), 0);
+        EXPECT_EQ(ui.SetReadState(c.name, 5, ReadState::Read), 0);
         EXPECT_EQ(host.messages, std::vector<int>(3, c.expectedMessage));
         EXPECT_EQ(window.texts.size(), 3 * c.statusTexts);
     }
@@ -246,7 +247,7 @@ TEST_F(ChannelItemsTest, ItemsStoredBeforeKeysAndResolvedLinksAreNotStoredAgain)
     const std::vector<CNewsItem> items = List();
     EXPECT_EQ(items.size(), 2u);
     EXPECT_EQ(Column(items, &CNewsItem::readState),
-              (std::vector<std::u16string>{kReaded, kReaded}));
+              (std::vector<ReadState>{ReadState::Read, ReadState::Read}));
 }
 
 // Dated items sort by their UTC time whatever zone the feed wrote; an item

@@ -103,7 +103,7 @@ void ExpectFeed(const CChannel& channel, const ExpectedFeed& expected,
         EXPECT_EQ(Utf16ToUtf8(item.pubDate), Utf16ToUtf8(expected.items[i].pubDate));
         EXPECT_EQ(item.storeName, storeName);
         EXPECT_FALSE(item.loaded);
-        EXPECT_TRUE(item.readState.empty());
+        EXPECT_EQ(item.readState, ReadState::None);
     }
 }
 

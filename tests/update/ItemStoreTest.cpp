@@ -170,6 +170,19 @@ TEST_F(ItemStoreTest, WritingOverARecordChangesOnlyItsProperties) {
     EXPECT_EQ(store.GetRecordCount(), 2u);
 }
 
+// The texts records keep for read states are those every version wrote; any
+// other text (a record without one, a hand-edited one) is no state.
+TEST(ReadStateText, IsTheTextEveryVersionStores) {
+    EXPECT_EQ(ReadStateText(ReadState::Unread), u"UnRead");
+    EXPECT_EQ(ReadStateText(ReadState::Read), u"Readed");
+    EXPECT_EQ(ReadStateText(ReadState::None), u"");
+    EXPECT_EQ(ReadStateFromText(u"UnRead"), ReadState::Unread);
+    EXPECT_EQ(ReadStateFromText(u"Readed"), ReadState::Read);
+    for (std::u16string_view other : {u"", u"unread", u"Read", u"Readed ", u"READED"}) {
+        EXPECT_EQ(ReadStateFromText(other), ReadState::None) << Utf16ToUtf8(other);
+    }
+}
+
 TEST_F(ItemStoreTest, UnusableVolumeFiles) {
     const std::string garbage = "this is not a database, but it is the user's file\n";
     struct Case {

@@ -41,7 +41,7 @@ TEST(ItemsToolTest, ListsAStoreNewestFirst) {
     newer.pubDate = u"Tue, 02 Jan 2024 10:00:00 GMT";
     channel.items = {newer, older};
     ASSERT_EQ(channel.StoreItems(), 1);
-    ASSERT_EQ(channel.SetReadState(u"1.xml", 1, kReaded), 1);
+    ASSERT_EQ(channel.SetReadState(u"1.xml", 1, ReadState::Read), 1);
 
     CToolRun run = RunTool(dir, "1.xml");
     EXPECT_EQ(run.exitCode, 0);
