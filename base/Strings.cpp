@@ -6,7 +6,7 @@ namespace vantrel {
 
 namespace {
 const std::unordered_map<int, std::u16string>& Table() {
-    static const std::unordered_map<int, std::u16string> table = {
+    static const std::unordered_map<int, std::u16string> kTable = {
         {32773, u"更新"},
         {32774, u"停止更新"},
         {32775, u"连接网络失败，请进行相应的网络设置"},
@@ -42,14 +42,14 @@ const std::unordered_map<int, std::u16string>& Table() {
         {40301, u"数据源有错误，已读取部分新闻"},
         {40302, u"该地址不是新闻源（RSS、Atom或JSON Feed）"},
     };
-    return table;
+    return kTable;
 }
 }  // namespace
 
 const std::u16string& LoadString(int id) {
-    static const std::u16string empty;
+    static const std::u16string kEmpty;
     auto it = Table().find(id);
-    return it == Table().end() ? empty : it->second;
+    return it == Table().end() ? kEmpty : it->second;
 }
 
 }  // namespace vantrel

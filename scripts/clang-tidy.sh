@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks of .clang-tidy (house names, and a few that find real
-# faults) over the core: markup/, net/, catalogue/, update/, platform/ and
-# cli/, with their headers. Every finding fails the
+# faults) over the core: platform/, markup/, net/, base/, catalogue/,
+# update/ and cli/, with their headers. Every finding fails the
 # run. Usage: scripts/clang-tidy.sh [BUILD_DIR] (default build/; configured
 # here when it has no compile_commands.json). Also `cmake --build build
 # --target tidy`. About 3 minutes on two cores.
@@ -28,11 +28,14 @@ if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_CORE_ONLY=ON >/dev/null
 fi
 
-core='(markup|net|catalogue|update|platform|cli)/[^/]+'
+core='(platform|markup|net|base|catalogue|update|cli)/[^/]+'
+# Headers are reached through each layer's folder link in the build tree
+# (cmake/VantrelLayers.cmake), and named by that path.
+layers="$(cd "$build" && pwd)/layers/[^/]+"
 started=$SECONDS
 # run-clang-tidy always asks for colours; they are dropped when the output
 # goes to a file or a log.
 uncolour() { if [ -t 1 ]; then cat; else sed -u 's/\x1b\[[0-9;]*m//g'; fi; }
 "$runner" -quiet -j 2 -p "$build" -clang-tidy-binary "$tidy" \
-    -header-filter "^$src/$core\.h\$" "^$src/$core\.cpp\$" 2>&1 | uncolour
+    -header-filter "^($src|$layers)/$core\.h\$" "^$src/$core\.cpp\$" 2>&1 | uncolour
 echo "clang-tidy: the core passes ($((SECONDS - started)) s)"
