@@ -14,7 +14,8 @@
 #    again: the read marks and the font size are as they were left, and the
 #    favourites show the item.
 # 3. An unreachable server shows 40010 and the failed-feed picture, a page
-#    that is not XML 40012, and deleting during an update is refused (40121)
+#    that is a web page instead of a feed says so (40302), and deleting during an
+#    update is refused (40121)
 #    and keeps the feed.
 # 4. Import a feed from an OPML file picked in the file chooser and update
 #    it; cut it and paste it into another category; delete a feed (its items
@@ -73,7 +74,7 @@ step "display $DISPLAY"
 # --- the feed server
 mkdir -p "$work/www"
 cp "$feeds/rss10.xml" "$feeds/gb2312.xml" "$feeds/rss20-cdata.xml" "$work/www/"
-# What a site may answer in place of its feed: a page that is not XML.
+# What a site may answer in place of its feed: a web page.
 printf '<html><body><p>Service unavailable<br></body></html>\n' >"$work/www/busy.html"
 start_feed_server "$work/www" 15
 feed_url="http://127.0.0.1:$port/rss10.xml"
@@ -371,8 +372,8 @@ step "unreachable server: 40010, failed picture shown (grey, red pixels: $(faile
 
 add_feed "http://127.0.0.1:$port/busy.html" 'Busy'
 update_selected 'Busy'
-seen_status '数据源错误，如果您刚刚添加Feed，请先更新!' || fail "a feed that is not XML did not show 40012"
-step "not XML: 40012"
+seen_status '该地址不是新闻源（RSS、Atom或JSON Feed）' || fail "a web page given as a feed did not show 40302"
+step "web page: 40302"
 
 # The server answers /slow/ after 15 s: delete is refused while it runs.
 slow_url="http://127.0.0.1:$port/slow/rss10.xml"
