@@ -16,6 +16,7 @@ packages=(
   clang clang-format libclang-rt-14-dev
   fonts-wqy-microhei
   xvfb xauth x11-utils x11-apps xdotool python3
+  shellcheck
   desktop-file-utils appstream
 )
 
