@@ -253,16 +253,16 @@ for ((round = 1; round <= rounds; round++)); do
     [ "$exit_code" = 137 ] || fail "round $round: the program ended by itself (exit $exit_code) before the kill: $(tail -n 20 "$work/stderr$run.log")"
     kills=$((kills + 1))
 
-    label="round $round (kill $kill_delay_ms ms after $kill_target)"
-    check_catalogue "$label"
-    check_settings "$label"
+    round_label="round $round (kill $kill_delay_ms ms after $kill_target)"
+    check_catalogue "$round_label"
+    check_settings "$round_label"
     list_items "$work/after"
-    counts=$(compare_items "$work/before" "$work/after") || fail "$label: items lost: $counts"
+    counts=$(compare_items "$work/before" "$work/after") || fail "$round_label: items lost: $counts"
     kept=${counts% *}
     read_kept=${counts#* }
-    check_leftovers "$label"
+    check_leftovers "$round_label"
     ((leftovers > max_leftovers)) && max_leftovers=$leftovers
-    step "$label: $kept items ($read_kept read), $leftovers temporary files"
+    step "$round_label: $kept items ($read_kept read), $leftovers temporary files"
     rm -rf "$work/before" "$work/after"
 done
 
