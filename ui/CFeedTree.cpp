@@ -101,6 +101,7 @@ void CFeedTree::OnCatalogueChanged() {
         EnsureVisible(selected);
     }
     viewport()->update();
+    emit Changed();
 }
 
 void CFeedTree::UpdateScrollRange() {

@@ -105,7 +105,13 @@ void CMainFrame::BuildWidgets() {
     softKeys->Load(BAR_TREE);
     // Queued, as a menu posts its command: the command may change the bar,
     // which must not go while its own button or menu is still delivering.
-    connect(softKeys, &CSoftKeyBar::Command, this, &CMainFrame::OnCommand, Qt::QueuedConnection);
+    connect(
+        softKeys, &CSoftKeyBar::Command, this,
+        [this](int command) {
+            OnCommand(command);
+            emit CommandDone(command);
+        },
+        Qt::QueuedConnection);
     connect(softKeys, &CSoftKeyBar::MenuAboutToShow, this, &CMainFrame::UpdateMenuItems);
 
     keys = new CShellKeys(this, [this] { OnBackKey(); });
@@ -206,6 +212,7 @@ void CMainFrame::ShowScreen(int newScreen) {
     if (currentScreen == SCREEN_PAGE && settings.autoScroll) {
         autoScrollTimer.start();
     }
+    emit ScreenShown(currentScreen);
 }
 
 void CMainFrame::ShowListInsteadOfTree() {
