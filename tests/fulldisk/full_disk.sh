@@ -34,6 +34,7 @@ vantrel=${3:-}
 can_mount_tmpfs() {
     local probe
     probe=$(mktemp -d /tmp/vantrel-fulldisk-probe.XXXXXX)
+    # shellcheck disable=SC2016 # $1 is expanded by the inner shell, on purpose
     unshare "$@" --propagation private sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$probe" \
         >/dev/null 2>&1
     local rc=$?
