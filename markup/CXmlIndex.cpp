@@ -1,0 +1,125 @@
+#include "markup/CXmlIndex.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+uint32_t indexLimit = UINT32_MAX;
+
+}  // namespace
+
+CXmlIndex::~CXmlIndex() {
+    Release();
+}
+
+void CXmlIndex::SetLimitForTest(uint32_t maxEntries) {
+    indexLimit = maxEntries;
+}
+
+void CXmlIndex::Release() {
+    for (uint32_t b = 0; b < blockTableSize; ++b) {
+        std::free(blocks[b]);
+    }
+    std::free(blocks);
+    blocks = nullptr;
+    blockTableSize = 0;
+    capacity = 0;
+    nextFree = 0;
+}
+
+bool CXmlIndex::Restart(uint32_t presize) {
+    longStartTags.clear();
+    longEndTags.clear();
+    nextFree = 0;
+    Grow(presize);
+    if (capacity == 0 && !Grow(1)) {
+        return false;
+    }
+    nextFree = 1;
+    At(0) = Entry{};
+    return true;
+}
+
+// Grows the index to requested entries (0: half as much again as is used),
+// adding at most one block per call so that growth never moves more than
+// one block. False when memory for a block or the block table cannot be
+// had; the index is then as it was.
+bool CXmlIndex::Grow(uint32_t requested) {
+    uint64_t want = requested;
+    if (want == 0) {
+        want = uint64_t{nextFree} + nextFree / 2;
+        if (want <= nextFree) {
+            want = uint64_t{nextFree} + 1;
+        }
+    }
+    if (capacity >= want) {
+        return true;
+    }
+    const uint32_t b = capacity ? (capacity - 1) >> kBlockBits : 0;
+    const uint64_t w = (want - 1) >> kBlockBits;
+    uint32_t last;
+    uint64_t newCapacity;
+    if (w > uint64_t{b} + 1) {
+        last = b + 1;
+        newCapacity = (uint64_t{b} + 2) << kBlockBits;
+    } else {
+        last = static_cast<uint32_t>(w);
+        newCapacity = want;
+    }
+    if (newCapacity > indexLimit || newCapacity > UINT32_MAX) {
+        return false;
+    }
+    if (last >= blockTableSize) {
+        const uint32_t slots = 2 * (last + 2);
+        auto** table = static_cast<Entry**>(std::calloc(slots, sizeof(Entry*)));
+        if (!table) {
+            return false;
+        }
+        if (blockTableSize) {
+            std::memcpy(table, blocks, blockTableSize * sizeof(Entry*));
+        }
+        std::free(blocks);
+        blocks = table;
+        blockTableSize = slots;
+    }
+    const uint32_t inB = capacity - b * kBlockSize;  // entries block b holds
+    if (last > b && inB < kBlockSize) {
+        void* full = std::realloc(blocks[b], kBlockSize * sizeof(Entry));
+        if (!full) {
+            return false;
+        }
+        blocks[b] = static_cast<Entry*>(full);
+    }
+    const uint64_t lastSize = newCapacity - uint64_t{last} * kBlockSize;
+    void* block = std::realloc(blocks[last], lastSize * sizeof(Entry));
+    if (!block) {
+        return false;
+    }
+    blocks[last] = static_cast<Entry*>(block);
+    capacity = static_cast<uint32_t>(newCapacity);
+    return true;
+}
+
+uint32_t CXmlIndex::LongTagLength(const LongTags& tags, uint32_t index, uint32_t field) {
+    auto it = tags.find(index);
+    return it == tags.end() ? field : it->second;
+}
+
+void CXmlIndex::SetLongTagLengths(uint32_t index, size_t startTag, size_t endTag) {
+    uint32_t s = static_cast<uint32_t>(startTag);
+    uint32_t e = static_cast<uint32_t>(endTag);
+    if (startTag >= kStartTagMax) {
+        longStartTags[index] = s;
+        s = kStartTagMax;
+    }
+    if (endTag >= kEndTagMax) {
+        longEndTags[index] = e;
+        e = kEndTagMax;
+    }
+    At(index).tagLengths = s | (e << kEndTagShift);
+}
+
+}  // namespace vantrel
