@@ -1,7 +1,7 @@
 #include "markup/CXmlIndex.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <new>
 
 namespace vantrel {
 
@@ -11,23 +11,8 @@ uint32_t indexLimit = UINT32_MAX;
 
 }  // namespace
 
-CXmlIndex::~CXmlIndex() {
-    Release();
-}
-
 void CXmlIndex::SetLimitForTest(uint32_t maxEntries) {
     indexLimit = maxEntries;
-}
-
-void CXmlIndex::Release() {
-    for (uint32_t b = 0; b < blockTableSize; ++b) {
-        std::free(blocks[b]);
-    }
-    std::free(blocks);
-    blocks = nullptr;
-    blockTableSize = 0;
-    capacity = 0;
-    nextFree = 0;
 }
 
 bool CXmlIndex::Restart(uint32_t presize) {
@@ -72,35 +57,33 @@ bool CXmlIndex::Grow(uint32_t requested) {
     if (newCapacity > indexLimit || newCapacity > UINT32_MAX) {
         return false;
     }
-    if (last >= blockTableSize) {
-        const uint32_t slots = 2 * (last + 2);
-        auto** table = static_cast<Entry**>(std::calloc(slots, sizeof(Entry*)));
-        if (!table) {
-            return false;
+    try {
+        if (last >= blocks.size()) {
+            blocks.resize(last + 1);
         }
-        if (blockTableSize) {
-            std::memcpy(table, blocks, blockTableSize * sizeof(Entry*));
+        const uint32_t inB = capacity - b * kBlockSize;  // entries block b holds
+        if (last > b && inB < kBlockSize) {
+            ResizeBlock(b, inB, kBlockSize);
         }
-        std::free(blocks);
-        blocks = table;
-        blockTableSize = slots;
-    }
-    const uint32_t inB = capacity - b * kBlockSize;  // entries block b holds
-    if (last > b && inB < kBlockSize) {
-        void* full = std::realloc(blocks[b], kBlockSize * sizeof(Entry));
-        if (!full) {
-            return false;
-        }
-        blocks[b] = static_cast<Entry*>(full);
-    }
-    const uint64_t lastSize = newCapacity - uint64_t{last} * kBlockSize;
-    void* block = std::realloc(blocks[last], lastSize * sizeof(Entry));
-    if (!block) {
+        const uint32_t inLast = last == b ? inB : 0;
+        ResizeBlock(last, inLast, newCapacity - uint64_t{last} * kBlockSize);
+    } catch (const std::bad_alloc&) {
         return false;
     }
-    blocks[last] = static_cast<Entry*>(block);
     capacity = static_cast<uint32_t>(newCapacity);
     return true;
+}
+
+// Replaces block (holding held entries) by one of size entries, keeping
+// the entries in use.
+void CXmlIndex::ResizeBlock(uint32_t block, uint32_t held, uint64_t size) {
+    // No zeroing: the pages of a large block are only touched as entries
+    // are handed out.
+    auto resized = std::make_unique_for_overwrite<Entry[]>(size);
+    const uint64_t first = uint64_t{block} << kBlockBits;
+    const uint64_t inUse = nextFree > first ? std::min<uint64_t>(nextFree - first, held) : 0;
+    std::copy_n(blocks[block].get(), inUse, resized.get());
+    blocks[block] = std::move(resized);
 }
 
 uint32_t CXmlIndex::LongTagLength(const LongTags& tags, uint32_t index, uint32_t field) {

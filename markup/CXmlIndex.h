@@ -12,7 +12,9 @@
 // readers of a document call them for every element.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace vantrel {
 
@@ -32,7 +34,6 @@ public:
     static constexpr uint32_t kNotWellFormed = 1u << 23;
 
     CXmlIndex() = default;
-    ~CXmlIndex();
     CXmlIndex(const CXmlIndex&) = delete;
     CXmlIndex& operator=(const CXmlIndex&) = delete;
 
@@ -94,14 +95,15 @@ private:
     using LongTags = std::unordered_map<uint32_t, uint32_t>;
 
     bool Grow(uint32_t requested);
-    void Release();
+    void ResizeBlock(uint32_t block, uint32_t held, uint64_t size);
     static uint32_t LongTagLength(const LongTags& tags, uint32_t index, uint32_t field);
     void SetLongTagLengths(uint32_t index, size_t startTag, size_t endTag);
 
-    Entry** blocks = nullptr;     // blocks of up to 65,536 entries
-    uint32_t blockTableSize = 0;  // slots in blocks
-    uint32_t capacity = 0;        // entries the blocks provide
-    uint32_t nextFree = 0;        // entries in use
+    // Blocks of 65,536 entries, the last one possibly smaller; entries
+    // beyond nextFree are not initialised.
+    std::vector<std::unique_ptr<Entry[]>> blocks;
+    uint32_t capacity = 0;  // entries the blocks provide
+    uint32_t nextFree = 0;  // entries in use
     // Tag lengths that do not fit their fields, by element index.
     LongTags longStartTags;
     LongTags longEndTags;
