@@ -25,47 +25,62 @@ CXmlDoc::CXmlDoc() {
 
 bool CXmlDoc::SetText(std::u16string newText) {
     text = std::move(newText);
-    errorText.clear();
     Parse();
     return CheckStructure();
 }
 
+// Parses the text into the index and the result, and puts the navigation
+// cursor before the first element.
 void CXmlDoc::Parse() {
-    std::u16string note = std::move(errorText);
-    errorText.clear();
     currentParent = currentElement = currentChild = 0;
-
+    result = CParseResult{};
     const size_t n = text.size();
     const uint64_t presize = std::min<uint64_t>(n / 64 + 8, UINT32_MAX);
     if (!index.Restart(static_cast<uint32_t>(presize))) {
-        errorText = u"Not enough memory for the element index";  // no entry 0: every query fails
-    } else if (n == 0) {
-        errorText = u"Empty document";
-    } else if (n > kMaxDocument) {
-        index.At(0).flags |= CXmlIndex::kNotWellFormed;
-        errorText = u"Document too large";
-    } else {
-        CXmlIndexBuilder builder(text, index);
-        const uint32_t first = builder.Build();
-        errorText = builder.ErrorText();
-        Entry& document = index.At(0);
-        document.length = static_cast<uint32_t>(n);
-        if (first == 0) {
-            errorText = u"No root element";
-        } else {
-            document.firstChild = first;
-            if (index.At(first).next != 0) {
-                errorText = u"Root element has sibling";
-            }
-        }
+        // No entry 0: every query of the index fails.
+        SetResult(ParseStatus::OutOfMemory, 0, u"Not enough memory for the element index");
+        return;
     }
-    if (!note.empty()) {
-        if (!errorText.empty()) {
-            note += u", ";
-            note += errorText;
-        }
-        errorText = std::move(note);
+    if (n == 0) {
+        SetResult(ParseStatus::Empty, 0, u"Empty document");
+        return;
     }
+    if (n > kMaxDocument) {
+        SetResult(ParseStatus::TooLarge, 0, u"Document too large");
+        return;
+    }
+    CXmlIndexBuilder builder(text, index);
+    const uint32_t first = builder.Build();
+    result = std::move(builder.Result());
+    Entry& document = index.At(0);
+    document.length = static_cast<uint32_t>(n);
+    // A document without one root is reported as such, whatever else the
+    // builder met.
+    if (first == 0) {
+        SetResult(ParseStatus::NoRootElement, 0, u"No root element");
+        return;
+    }
+    document.firstChild = first;
+    const uint32_t sibling = index.At(first).next;
+    if (sibling != 0) {
+        SetResult(ParseStatus::RootHasSibling, index.At(sibling).start,
+                  u"Root element has sibling");
+    }
+}
+
+void CXmlDoc::SetResult(ParseStatus status, uint32_t offset, const char16_t* errorText) {
+    result.status = status;
+    result.offset = offset;
+    result.errorText = errorText;
+}
+
+// Puts what a load has to say in front of the parse's error text.
+void CXmlDoc::AddLoadNote(std::u16string note) {
+    if (!result.errorText.empty()) {
+        note += u", ";
+        note += result.errorText;
+    }
+    result.errorText = std::move(note);
 }
 
 bool CXmlDoc::LoadFromFile(const std::u16string& path, std::string_view charsetHint) {
@@ -79,19 +94,21 @@ bool CXmlDoc::LoadFromFile(const std::u16string& path, std::string_view charsetH
         std::string head;
         const CTextReading utf8 = ReadUtf8(file, readBuffer, text, head);
         if (utf8.valid) {
-            errorText = LoadNote(utf8.bytes, text.size());
             Parse();
+            AddLoadNote(LoadNote(utf8.bytes, text.size()));
             if (CheckStructure()) {
                 return true;
             }
         }
         const CTextReading legacy = ReadLegacy(file, head, charsetHint, readBuffer, text);
-        errorText = LoadNote(legacy.bytes, text.size());
         Parse();
+        AddLoadNote(LoadNote(legacy.bytes, text.size()));
     } catch (const std::exception&) {  // no memory for the text
         text = std::u16string();
-        errorText = u"Not enough memory for the document";
         Parse();
+        result.status = ParseStatus::OutOfMemory;
+        result.offset = 0;
+        AddLoadNote(u"Not enough memory for the document");
     }
     return CheckStructure();
 }
@@ -111,7 +128,6 @@ bool CXmlDoc::LoadValidReading(const std::u16string& path, std::string_view char
         text = std::u16string();
         valid = false;
     }
-    errorText.clear();
     Parse();
     return valid;
 }
@@ -120,16 +136,15 @@ bool CXmlDoc::LoadValidReading(const std::u16string& path, std::string_view char
 // The document and its index
 
 bool CXmlDoc::CheckStructure() const {
-    if (!index.Valid(0)) {
-        return false;
-    }
-    const Entry& doc = index.At(0);
-    return !(doc.flags & CXmlIndex::kNotWellFormed) && doc.firstChild != 0 &&
-           index.At(doc.firstChild).next == 0;
+    return result.status == ParseStatus::Ok;
+}
+
+const CParseResult& CXmlDoc::Result() const {
+    return result;
 }
 
 const std::u16string& CXmlDoc::ErrorText() const {
-    return errorText;
+    return result.errorText;
 }
 
 const std::u16string& CXmlDoc::Text() const {

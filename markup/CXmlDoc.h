@@ -2,22 +2,24 @@
 // The feed reader's own XML parser: one pass over the UTF-16 text builds an
 // element index (offsets and links, no node objects, no copies of text);
 // names and contents are read back from the text on demand. It never gives
-// up on a bad document: it repairs the tree, records the first problem in
-// the error text and marks the document not well formed.
+// up on a bad document: it repairs the tree and keeps the first problem in
+// its result (a status, the offset where it lies, an error text).
 //
 // Its parts, each in its own files:
-//   XmlScanner      where a node begins and ends and what kind it is
-//   CXmlIndex       the element index's storage
+//   XmlScanner        where a node begins and ends and what kind it is
+//   CXmlIndex         the element index's storage
 //   CXmlIndexBuilder  the pass that fills the index and repairs the tree
-//   XmlText         character references, numbers in messages
-//   XmlLoad         reading a file in its encodings
-//   CXmlDoc (here)  the document: its text, index, navigation cursor and
-//                   element text
+//   CParseResult      what a parse found
+//   XmlText           character references, numbers in messages
+//   XmlLoad           reading a file in its encodings
+//   CXmlDoc (here)    the document: its text, index, result, navigation
+//                     cursor and element text
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "markup/CParseResult.h"
 #include "markup/CXmlIndex.h"
 #include "markup/XmlScanner.h"
 #include "markup/XmlText.h"
@@ -38,7 +40,10 @@ public:
     // or when the document is not well formed in either reading. The legacy
     // reading uses the encoding the XML declaration names; without one,
     // charsetHint (the charset an HTTP answer named, may be empty), and
-    // GB18030 after that.
+    // GB18030 after that. The error text starts with the load's note ("5120
+    // bytes to 4800 wide chars"). Without memory for the text the document
+    // is left empty, with status OutOfMemory and the error text "Not enough
+    // memory for the document, Empty document".
     bool LoadFromFile(const std::u16string& path, std::string_view charsetHint = {});
     // Reads the file in the document's own encoding only (the declared one,
     // else charsetHint, else UTF-8) and parses it, well formed or not. True
@@ -47,7 +52,10 @@ public:
     // damaged document is worth reading further only from such a reading.
     bool LoadValidReading(const std::u16string& path, std::string_view charsetHint = {});
 
+    // True when the document is well formed (its result is Ok).
     bool CheckStructure() const;
+    // What the last parse or load found; Result().errorText is ErrorText().
+    const CParseResult& Result() const;
     const std::u16string& ErrorText() const;
     const std::u16string& Text() const;
     // Number of elements in the index (entry 0, the document, not counted).
@@ -109,10 +117,12 @@ public:
 
 private:
     void Parse();
+    void SetResult(ParseStatus status, uint32_t offset, const char16_t* errorText);
+    void AddLoadNote(std::u16string note);
     uint32_t SiblingSearch(uint32_t parent, uint32_t after, std::u16string_view name) const;
 
     std::u16string text;
-    std::u16string errorText;
+    CParseResult result;
     CXmlIndex index;
     uint32_t currentParent = 0;    // whose children are walked (0: top level)
     uint32_t currentElement = 0;   // where the cursor stands (0: before the first)

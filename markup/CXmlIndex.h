@@ -25,13 +25,12 @@ public:
         uint32_t start;       // offset of the start tag's '<'
         uint32_t length;      // start tag to end of end tag; the start tag alone when unended
         uint32_t tagLengths;  // start tag in bits 0-21, end tag in bits 22-31 (SetTagLengths)
-        uint32_t flags;       // kNotWellFormed on entry 0; the builder's marks, cleared after it
+        uint32_t flags;       // the builder's marks, all 0 once it is done
         uint32_t parent;
         uint32_t firstChild;
         uint32_t next;
         uint32_t prev;  // the first child's names the parent's last child
     };
-    static constexpr uint32_t kNotWellFormed = 1u << 23;
 
     CXmlIndex() = default;
     CXmlIndex(const CXmlIndex&) = delete;

@@ -55,8 +55,7 @@ uint32_t CXmlIndexBuilder::Build() {
             if (node.kind == NodeKind::StartTag) {
                 const uint32_t e = index.NewEntry();
                 if (e == 0) {
-                    index.At(0).flags |= CXmlIndex::kNotWellFormed;
-                    Record(kOutOfMemory);
+                    Record(ParseStatus::OutOfMemory, node.start, kOutOfMemory);
                     break;
                 }
                 Entry& entry = index.At(e);
@@ -78,13 +77,12 @@ uint32_t CXmlIndexBuilder::Build() {
                                                cursor.nameEnd + 1 - cursor.nameStart);
                 parent = CloseByEndTag(node, name, parent);
             } else if (node.kind == NodeKind::Bad) {
-                index.At(0).flags |= CXmlIndex::kNotWellFormed;
-                Record(std::move(node.message));
+                Record(node.cutOff ? ParseStatus::Unterminated : ParseStatus::BadMarkup,
+                       node.faultOffset, std::move(node.message));
             }
         }
     } catch (const std::bad_alloc&) {
-        index.At(0).flags |= CXmlIndex::kNotWellFormed;
-        Record(kOutOfMemory);
+        Record(ParseStatus::OutOfMemory, node.start, kOutOfMemory);
     }
     CloseAllUnended();
     if (parentsToResolve) {
@@ -93,9 +91,11 @@ uint32_t CXmlIndexBuilder::Build() {
     return first;
 }
 
-void CXmlIndexBuilder::Record(std::u16string message) {
-    if (errorText.empty()) {
-        errorText = std::move(message);
+void CXmlIndexBuilder::Record(ParseStatus status, size_t offset, std::u16string message) {
+    if (Clean()) {
+        result.status = status;
+        result.offset = static_cast<uint32_t>(offset);
+        result.errorText = std::move(message);
     }
 }
 
@@ -123,18 +123,17 @@ uint32_t CXmlIndexBuilder::CloseByEndTag(const NodeInfo& node, std::u16string_vi
                                          uint32_t parent) {
     const size_t match = FindOpenMatch(name);
     if (match == openStack.size()) {
-        index.At(0).flags |= CXmlIndex::kNotWellFormed;
-        if (errorText.empty()) {
+        if (Clean()) {
             std::u16string m = u"No start tag for end tag '";
             m += name;
             m += u"' at offset ";
             AppendNumber(m, node.start);
-            errorText = std::move(m);
+            Record(ParseStatus::EndTagWithoutStart, node.start, std::move(m));
         }
         return parent;
     }
     if (match + 1 < openStack.size()) {
-        if (errorText.empty()) {
+        if (Clean()) {
             const OpenElement& inner = openStack.back();
             std::u16string m = u"End tag '";
             m += name;
@@ -144,7 +143,7 @@ uint32_t CXmlIndexBuilder::CloseByEndTag(const NodeInfo& node, std::u16string_vi
             m += OpenName(inner);
             m += u"' at offset ";
             AppendNumber(m, index.At(inner.index).start);
-            errorText = std::move(m);
+            Record(ParseStatus::MismatchedEndTag, node.start, std::move(m));
         }
         while (openStack.size() > match + 1) {
             CloseInnermostUnended();
@@ -166,13 +165,14 @@ void CXmlIndexBuilder::CloseAllUnended() {
         return;
     }
     const OpenElement& inner = openStack.back();
-    if (errorText.empty()) {
+    if (Clean()) {
+        const uint32_t start = index.At(inner.index).start;
         std::u16string m = u"Element '";
         m += OpenName(inner);
         m += u"' at offset ";
-        AppendNumber(m, index.At(inner.index).start);
+        AppendNumber(m, start);
         m += u" not ended";
-        errorText = std::move(m);
+        Record(ParseStatus::UnendedElement, start, std::move(m));
     }
     countingNames = false;
     while (!openStack.empty()) {
@@ -194,7 +194,6 @@ void CXmlIndexBuilder::CloseInnermostUnended() {
 // cut off inside its root stays one tree, and its error names the innermost
 // unended element rather than a sibling of the root.
 void CXmlIndexBuilder::CloseUnended(uint32_t element, uint32_t parent) {
-    index.At(0).flags |= CXmlIndex::kNotWellFormed;
     Entry& e = index.At(element);
     e.length = index.StartTagLength(element);
     index.SetTagLengths(element, e.length, 0);

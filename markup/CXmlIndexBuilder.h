@@ -11,12 +11,13 @@
 // open at the end are closed as unended. An element closed as unended keeps
 // only its start tag, and its children follow it as siblings, except under a
 // top-level element (a document cut off inside its root stays one tree).
-// Bad markup is skipped. The first problem met is kept.
+// Bad markup is skipped. The first problem met is kept as the result.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "markup/CParseResult.h"
 #include "markup/CXmlIndex.h"
 #include "markup/XmlScanner.h"
 
@@ -30,8 +31,9 @@ public:
     // Builds the index of the whole text under entry 0; returns the first
     // top-level element, or 0 when there is none. Call once.
     uint32_t Build();
-    // The message of the first problem met; empty when there was none.
-    const std::u16string& ErrorText() const { return errorText; }
+    // The first problem met (its status, offset and message); Ok when there
+    // was none. Whether the document has one root is not looked at here.
+    CParseResult& Result() { return result; }
 
 private:
     // An element whose end tag has not been met yet; its name is a range of
@@ -54,7 +56,8 @@ private:
     void PopOpen();
     void CountOpenName(const OpenElement& open, int delta);
     std::u16string_view OpenName(const OpenElement& open) const;
-    void Record(std::u16string message);
+    bool Clean() const { return result.status == ParseStatus::Ok; }
+    void Record(ParseStatus status, size_t offset, std::u16string message);
 
     std::u16string_view text;
     CXmlIndex& index;
@@ -64,7 +67,7 @@ private:
     std::vector<uint32_t> openNameCounts;
     bool countingNames = false;
     bool parentsToResolve = false;  // some unended element's children moved
-    std::u16string errorText;
+    CParseResult result;
 };
 
 }  // namespace vantrel

@@ -6,13 +6,16 @@ namespace vantrel::scan {
 
 namespace {
 
-// "Incorrect %s at offset %d"
-std::u16string IncorrectMessage(const char16_t* what, size_t offset) {
-    std::u16string m = u"Incorrect ";
-    m += what;
-    m += u" at offset ";
-    AppendNumber(m, offset);
-    return m;
+// Makes node bad for the markup item at fault whose '<' is at faultOffset,
+// with the message "Incorrect <what> at offset <messageOffset>".
+void SetIncorrect(NodeInfo& node, const char16_t* what, size_t faultOffset, size_t messageOffset) {
+    node.kind = NodeKind::Bad;
+    node.message = u"Incorrect ";
+    node.message += what;
+    node.message += u" at offset ";
+    AppendNumber(node.message, messageOffset);
+    node.faultOffset = faultOffset;
+    node.cutOff = false;
 }
 
 enum class Terminator { Gt, PiEnd, CommentEnd, CDataEnd };
@@ -168,7 +171,7 @@ size_t ScanDoctype(const char16_t* t, size_t n, size_t lt, size_t q, NodeInfo& n
         const bool itemBad = item.kind == NodeKind::Bad;
         if (itemBad && !bad) {
             bad = true;
-            node.message = IncorrectMessage(item.badWhat, lastGt);
+            SetIncorrect(node, item.badWhat, q, lastGt);
         }
         q = item.from;
         ScanStop stop = ScanItem(t, n, q, item.term, item.quotes, itemBad, &lastGt);
@@ -177,19 +180,20 @@ size_t ScanDoctype(const char16_t* t, size_t n, size_t lt, size_t q, NodeInfo& n
             return q;
         }
     }
-    node.kind = NodeKind::Bad;
-    node.message = UnterminatedMessage(u"Doctype", lt);
+    SetUnterminated(node, u"Doctype", lt);
     return n;
 }
 
 }  // namespace
 
-std::u16string UnterminatedMessage(const char16_t* what, size_t offset) {
-    std::u16string m = what;
-    m += u" at offset ";
-    AppendNumber(m, offset);
-    m += u" unterminated";
-    return m;
+void SetUnterminated(NodeInfo& node, const char16_t* what, size_t lt) {
+    node.kind = NodeKind::Bad;
+    node.message = what;
+    node.message += u" at offset ";
+    AppendNumber(node.message, lt);
+    node.message += u" unterminated";
+    node.faultOffset = lt;
+    node.cutOff = true;
 }
 
 void ScanOtherMarkup(ScanCursor& cursor, NodeInfo& node) {
@@ -203,7 +207,7 @@ void ScanOtherMarkup(ScanCursor& cursor, NodeInfo& node) {
         node.nameLength = item.from - node.nameStart;
     }
     if (item.kind == NodeKind::Bad) {
-        node.message = IncorrectMessage(item.badWhat, lt);
+        SetIncorrect(node, item.badWhat, lt, lt);
     }
     size_t end;
     if (item.doctype) {
@@ -214,8 +218,7 @@ void ScanOtherMarkup(ScanCursor& cursor, NodeInfo& node) {
             ScanItem(t, n, q, item.term, item.quotes, item.kind == NodeKind::Bad, nullptr);
         end = q;
         if (stop == ScanStop::EndOfText) {
-            node.message = UnterminatedMessage(item.unterminated, lt);
-            node.kind = NodeKind::Bad;
+            SetUnterminated(node, item.unterminated, lt);
         }
     }
     cursor.offset = end;
@@ -235,6 +238,8 @@ void ScanNode(ScanCursor& cursor, NodeInfo& node) {
     node.nameStart = 0;
     node.nameLength = 0;
     node.message.clear();
+    node.faultOffset = 0;
+    node.cutOff = false;
     if (p >= n) {
         node.kind = NodeKind::EndOfDocument;
         node.length = 0;

@@ -46,7 +46,10 @@ struct ScanCursor {
 };
 
 // One scanned node. The name of a start tag or processing instruction is
-// kept as a range of the text (no copy); a bad node carries its message.
+// kept as a range of the text (no copy). A bad node carries its message,
+// where its fault lies (the '<' of the markup at fault: the node's own, or
+// that of a bad item inside a document type declaration) and whether the
+// end of the text cut it off; these three are set for bad nodes only.
 struct NodeInfo {
     NodeKind kind = NodeKind::EndOfDocument;
     size_t start = 0;
@@ -55,6 +58,8 @@ struct NodeInfo {
     size_t nameStart = 0;
     size_t nameLength = 0;
     std::u16string message;
+    size_t faultOffset = 0;
+    bool cutOff = false;
 };
 
 // Scans the node at cursor.offset of cursor.text and moves the offset past
@@ -135,9 +140,9 @@ inline size_t FindUnit(const char16_t* t, size_t pos, size_t n, char16_t c) {
     return pos;
 }
 
-// "%s at offset %d unterminated", the message of a node cut off by the end
-// of the text.
-std::u16string UnterminatedMessage(const char16_t* what, size_t offset);
+// Makes node bad: cut off by the end of the text at lt, with the message
+// "<what> at offset <lt> unterminated".
+void SetUnterminated(NodeInfo& node, const char16_t* what, size_t lt);
 
 // ScanMarkup for everything but start and end tags.
 void ScanOtherMarkup(ScanCursor& cursor, NodeInfo& node);
@@ -192,8 +197,7 @@ inline void ScanMarkup(ScanCursor& cursor, NodeInfo& node) {
             }
         }
         if (q >= n) {
-            node.kind = NodeKind::Bad;
-            node.message = scan::UnterminatedMessage(u"Element tag", lt);
+            scan::SetUnterminated(node, u"Element tag", lt);
             cursor.offset = n;
             node.length = n - lt;
             return;
@@ -217,8 +221,7 @@ inline void ScanMarkup(ScanCursor& cursor, NodeInfo& node) {
             ++q;
         }
         if (q >= n) {
-            node.kind = NodeKind::Bad;
-            node.message = scan::UnterminatedMessage(u"Element end tag", lt);
+            scan::SetUnterminated(node, u"Element end tag", lt);
             cursor.offset = n;
         } else {
             node.kind = NodeKind::EndTag;
