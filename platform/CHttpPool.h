@@ -88,20 +88,22 @@ struct CFetchResult {
 
 struct CFetchRequest {
     std::string url;  // UTF-8, http or https
-    // Conditional headers from the stored copy; each empty one is not sent.
-    // A value holding a line break or a NUL is not sent either.
+    // Conditional headers from the stored copy, sent on every hop of a
+    // redirect chain (the stored copy came from its end); each empty one is
+    // not sent, nor is a value holding a line break or a NUL.
     std::string ifNoneMatch;      // the stored ETag, sent as If-None-Match
     std::string ifModifiedSince;  // the stored Last-Modified, sent as If-Modified-Since
     std::string userAgent;        // empty: libcurl's default
     std::string accept;           // the Accept header; empty: "*/*"
     // Where the body of a 2xx answer goes; never the body of another status.
     // Either a sink, called on the driving thread with each decoded chunk in
-    // order (false ends the request as WriteFailed), or, when sink is empty,
-    // targetFile (UTF-8): written through a temporary file beside it and
-    // renamed onto it only when the request is Complete, so on any other
-    // outcome it keeps its old contents and no temporary file stays. A
-    // temporary file that cannot be made ends the request as WriteFailed
-    // before anything is sent. With neither, the body is read and dropped.
+    // order (false ends the request as WriteFailed; it must not throw, since
+    // libcurl calls it), or, when sink is empty, targetFile (UTF-8): written
+    // through a temporary file beside it and renamed onto it only when the
+    // request is Complete, so on any other outcome it keeps its old contents
+    // and no temporary file stays. A temporary file that cannot be made ends
+    // the request as WriteFailed before anything is sent. With neither, the
+    // body is read and dropped.
     std::function<bool(const char* data, size_t size)> sink;
     std::string targetFile;
     bool durable = true;  // flush targetFile to the disk before the rename
