@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts, from the top of the source tree. Sets
 # build to the release build the benchmarks run from: the one benchmarks/run
 # made (VANTREL_BENCH_BUILD), or else build-bench, configured when missing

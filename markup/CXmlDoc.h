@@ -2,56 +2,34 @@
 // The feed reader's own XML parser: one pass over the UTF-16 text builds an
 // element index (offsets and links, no node objects, no copies of text);
 // names and contents are read back from the text on demand. It never gives
-// up on a bad document: it repairs the tree, records the first problem in
-// the error text and marks the document not well formed.
+// up on a bad document: it repairs the tree and keeps the first problem in
+// its result (a status, the offset where it lies, an error text).
+//
+// Its parts, each in its own files:
+//   XmlScanner        where a node begins and ends and what kind it is
+//   CXmlIndex         the element index's storage
+//   CXmlIndexBuilder  the pass that fills the index and repairs the tree
+//   CParseResult      what a parse found
+//   XmlText           character references, numbers in messages
+//   XmlLoad           reading a file in its encodings
+//   CXmlDoc (here)    the document: its text, index, result, navigation
+//                     cursor and element text
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "markup/CParseResult.h"
+#include "markup/CXmlIndex.h"
+#include "markup/XmlScanner.h"
+#include "markup/XmlText.h"
+
 namespace vantrel {
-
-// What ScanNode found; the values are the ones the index code relies on.
-enum class NodeKind : int {
-    EndOfDocument = -2,
-    Bad = -1,
-    EndTag = 0,
-    StartTag = 1,
-    Text = 2,
-    Whitespace = 4,
-    CData = 8,
-    ProcessingInstruction = 16,
-    Comment = 32,
-    Declaration = 64,  // also a document type declaration
-};
-
-// Input and output of ScanNode: where the next node begins (advanced past
-// each node scanned), and the name of the last end tag scanned as an
-// inclusive range (nameEnd = nameStart - 1 for an empty name).
-struct ScanCursor {
-    std::u16string_view text;
-    size_t offset = 0;
-    size_t nameStart = 0;
-    size_t nameEnd = 0;
-};
-
-// One scanned node. The name of a start tag or processing instruction is
-// kept as a range of the text (no copy); a bad node carries its message.
-struct NodeInfo {
-    NodeKind kind = NodeKind::EndOfDocument;
-    size_t start = 0;
-    size_t length = 0;
-    bool empty = false;  // a start tag closed by "/>"
-    size_t nameStart = 0;
-    size_t nameLength = 0;
-    std::u16string message;
-};
 
 class CXmlDoc {
 public:
     CXmlDoc();  // holds an empty document ("Empty document")
-    ~CXmlDoc();
+    ~CXmlDoc() = default;
     CXmlDoc(const CXmlDoc&) = delete;
     CXmlDoc& operator=(const CXmlDoc&) = delete;
 
@@ -62,7 +40,10 @@ public:
     // or when the document is not well formed in either reading. The legacy
     // reading uses the encoding the XML declaration names; without one,
     // charsetHint (the charset an HTTP answer named, may be empty), and
-    // GB18030 after that.
+    // GB18030 after that. The error text starts with the load's note ("5120
+    // bytes to 4800 wide chars"). Without memory for the text the document
+    // is left empty, with status OutOfMemory and the error text "Not enough
+    // memory for the document, Empty document".
     bool LoadFromFile(const std::u16string& path, std::string_view charsetHint = {});
     // Reads the file in the document's own encoding only (the declared one,
     // else charsetHint, else UTF-8) and parses it, well formed or not. True
@@ -71,7 +52,10 @@ public:
     // damaged document is worth reading further only from such a reading.
     bool LoadValidReading(const std::u16string& path, std::string_view charsetHint = {});
 
+    // True when the document is well formed (its result is Ok).
     bool CheckStructure() const;
+    // What the last parse or load found; Result().errorText is ErrorText().
+    const CParseResult& Result() const;
     const std::u16string& ErrorText() const;
     const std::u16string& Text() const;
     // Number of elements in the index (entry 0, the document, not counted).
@@ -93,22 +77,20 @@ public:
     // The decoded text content of element: empty for an element with child
     // elements, an empty-element tag or an element without end tag.
     std::u16string ElementText(uint32_t element) const;
-    // Decodes the character references of count code units of text: the
-    // five XML names, the names of HTML 4 (feeds use &nbsp; or &mdash;
-    // without declaring them) and numeric references, those above U+FFFF as
-    // a surrogate pair. A reference that names no character (an unknown
-    // name, 0, a surrogate, a value above 0x10FFFF) stays as written.
-    static std::u16string DecodeEntities(const char16_t* text, size_t count);
+    // Decodes the character references of count code units of text (see
+    // XmlText.h).
+    static std::u16string DecodeEntities(const char16_t* text, size_t count) {
+        return vantrel::DecodeEntities(text, count);
+    }
 
     // Scans the node at cursor.offset of cursor.text and moves the offset
-    // past it. Needs no document: used by the index builder and to read
-    // element contents.
-    static void ScanNode(ScanCursor& cursor, NodeInfo& node);
-    // The name rule for end tags and navigation: range (a tag name of the
-    // text) matches name when name begins with range and goes on with
-    // nothing or one of " =/[]". So "item" matches "item", "item/x" and
-    // "item[2]", not "items".
-    static bool MatchName(std::u16string_view range, std::u16string_view name);
+    // past it (see XmlScanner.h). Needs no document.
+    static void ScanNode(ScanCursor& cursor, NodeInfo& node) { vantrel::ScanNode(cursor, node); }
+    // The name rule for end tags and navigation: "item" matches "item",
+    // "item/x" and "item[2]", not "items" (see XmlScanner.h).
+    static bool MatchName(std::u16string_view range, std::u16string_view name) {
+        return vantrel::MatchName(range, name);
+    }
     // The tag name of element as navigation sees it (empty for an index
     // outside the document).
     std::u16string_view ReadTagName(uint32_t element) const;
@@ -129,55 +111,22 @@ public:
 
     // Tests lower this to make index growth fail as when memory runs out;
     // the default is no limit.
-    static void SetIndexLimitForTest(uint32_t maxEntries);
+    static void SetIndexLimitForTest(uint32_t maxEntries) {
+        CXmlIndex::SetLimitForTest(maxEntries);
+    }
 
 private:
-    struct Entry;
-    struct OpenElement;
-
     void Parse();
-    uint32_t BuildIndex(uint32_t startParent, ScanCursor& cursor);
-    bool GrowIndex(uint32_t requested);
-    uint32_t NewEntry();
-    void ReleaseIndex();
-    Entry& At(uint32_t index) const;
-    bool Valid(uint32_t index) const { return index < nextFree; }
-    uint32_t StartTagLength(uint32_t index) const;
-    uint32_t EndTagLength(uint32_t index) const;
-    void SetTagLengths(uint32_t index, size_t startTag, size_t endTag);
-    std::u16string_view OpenName(const OpenElement& open) const;
-    uint32_t OuterOpen(uint32_t startParent) const;
-    void PopOpen();
-    void CloseInnermostUnended(uint32_t startParent);
-    size_t FindOpenMatch(std::u16string_view name);
-    void LinkLastChild(uint32_t parent, uint32_t element);
-    uint32_t CloseByEndTag(const NodeInfo& node, std::u16string_view name, uint32_t startParent,
-                           uint32_t parent);
-    void CloseUnended(uint32_t element, uint32_t parent, bool topLevel);
-    void ResolveParents();
-    void Record(std::u16string message);
+    void SetResult(ParseStatus status, uint32_t offset, const char16_t* errorText);
+    void AddLoadNote(std::u16string note);
     uint32_t SiblingSearch(uint32_t parent, uint32_t after, std::u16string_view name) const;
-    void CountOpenName(const OpenElement& open, int delta);
 
     std::u16string text;
-    std::u16string errorText;
-    uint32_t currentParent = 0;   // whose children are walked (0: top level)
-    uint32_t currentElement = 0;  // where the cursor stands (0: before the first)
-    uint32_t currentChild = 0;    // a child search's position (0: before the first)
-    uint32_t nextFree = 0;        // 1 + the number of elements after a parse
-    Entry** blocks = nullptr;     // blocks of up to 65,536 entries
-    uint32_t capacity = 0;        // entries the blocks provide
-    uint32_t blockTableSize = 0;  // slots in blocks
-
-    // Tag lengths that do not fit their bit fields, by element index.
-    std::unordered_map<uint32_t, uint32_t> longStartTags;
-    std::unordered_map<uint32_t, uint32_t> longEndTags;
-    // The builder's open elements and, once an end tag has missed the
-    // innermost one, counts of open names by hash (see BuildIndex).
-    std::vector<OpenElement> openStack;
-    std::vector<uint32_t> openNameCounts;
-    bool countingNames = false;
-    bool parentsToResolve = false;
+    CParseResult result;
+    CXmlIndex index;
+    uint32_t currentParent = 0;    // whose children are walked (0: top level)
+    uint32_t currentElement = 0;   // where the cursor stands (0: before the first)
+    uint32_t currentChild = 0;     // a child search's position (0: before the first)
     std::vector<char> readBuffer;  // file chunks, kept between loads
 };
 

@@ -1,17 +1,10 @@
 #include "net/DownloadToFile.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string_view>
 
 #include "net/CDataConnection.h"
+#include "platform/CReplacingFile.h"
 #include "platform/HttpGet.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -31,26 +24,6 @@ CTransferLimits limits;
 std::u16string& Gateway() {
     static std::u16string address = kDefaultGateway;
     return address;
-}
-
-// Suffix of the temporary file; mkostemps fills in the six X.
-constexpr char kTempSuffix[] = ".XXXXXX.temp";
-constexpr int kTempSuffixFixed = 5;    // ".temp" after the X
-constexpr size_t kTempUniquePart = 6;  // the X
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 int Fail(const CDownloadOptions& options, const std::string& reason, bool localWrite) {
@@ -93,10 +66,9 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
     // A name of its own for every call, beside the target (same file system,
     // so the final rename is atomic): two downloads never share it.
     std::string targetPath = Utf16ToUtf8(target);
-    std::string tempPath = targetPath + kTempSuffix;
-    int fd = mkostemps(tempPath.data(), kTempSuffixFixed, O_CLOEXEC);
-    if (fd < 0) {
-        return Fail(options, "cannot create the temporary file for " + targetPath, true);
+    CReplacingFile file(targetPath);
+    if (!file.IsOpen()) {
+        return Fail(options, file.ErrorText(), true);
     }
 
     CTransferLimits current = TransferLimits();
@@ -112,14 +84,8 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
     request.stallTimeoutMs = current.stallMs;
     request.stop = options.stopFlag;
 
-    int writeError = 0;  // errno of a failed write, before the transfer's own calls change it
-    CHttpResult result = HttpGet(request, [fd, &writeError](const char* data, size_t size) {
-        if (WriteAll(fd, data, size)) {
-            return true;
-        }
-        writeError = errno;
-        return false;
-    });
+    CHttpResult result =
+        HttpGet(request, [&file](const char* data, size_t size) { return file.Write(data, size); });
 
     bool ok = result.outcome == HttpOutcome::Complete;
     std::string reason = result.errorText;
@@ -127,29 +93,17 @@ int DownloadToFile(bool useGateway, const std::u16string& url, const std::u16str
     if (result.outcome == HttpOutcome::ErrorStatus) {
         reason = "HTTP status " + std::to_string(result.status);
     } else if (result.outcome == HttpOutcome::WriteFailed) {
-        reason = "cannot write " + tempPath + ": " + std::strerror(writeError);
+        reason = file.ErrorText();
         localWrite = true;
     }
-    // The file is flushed to the disk before it takes the target's place, so
-    // a crash never leaves a kept page empty.
-    if (ok && options.durable && fsync(fd) != 0) {
+    if (ok && !file.Commit(options.durable ? CReplacingFile::Flush::Durable
+                                           : CReplacingFile::Flush::NoFlush)) {
         ok = false;
-        reason = "cannot write " + tempPath + ": " + std::strerror(errno);
-        localWrite = true;
-    }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        reason = "cannot write " + tempPath + ": " + std::strerror(errno);
-        localWrite = true;
-    }
-    // rename replaces the target in one step: until then the old copy stays.
-    if (ok && std::rename(tempPath.c_str(), targetPath.c_str()) != 0) {
-        ok = false;
-        reason = "cannot move the download to " + targetPath;
+        reason = file.ErrorText();
         localWrite = true;
     }
     if (!ok) {
-        unlink(tempPath.c_str());
+        file.Discard();
         return Fail(options, reason, localWrite);
     }
     if (options.contentType) {
@@ -191,19 +145,7 @@ std::string ContentTypeCharset(std::string_view contentType) {
 }
 
 void RemoveDownloadLeftovers(const std::u16string& target) {
-    const std::filesystem::path path = ToPath(target);
-    const std::string prefix = path.filename().string() + ".";
-    const std::string_view suffix(kTempSuffix + 1 + kTempUniquePart);
-    std::error_code ec;
-    std::filesystem::directory_iterator it(path.parent_path(), ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + kTempUniquePart + suffix.size() &&
-            name.starts_with(prefix) && name.ends_with(suffix)) {
-            std::error_code removeError;
-            std::filesystem::remove(it->path(), removeError);
-        }
-    }
+    RemoveReplacingLeftovers(ToPath(target));
 }
 
 }  // namespace vantrel

@@ -18,8 +18,10 @@ runner=$(command -v run-clang-tidy-14 || true)
 if [ -z "$tidy" ] || [ -z "$runner" ]; then
     tidy=$(command -v clang-tidy || true)
     runner=$(command -v run-clang-tidy || true)
-    [ -n "$tidy" ] && [ -n "$runner" ] ||
-        { echo "clang-tidy: clang-tidy-14 not found; install it (scripts/setup.sh)" >&2; exit 1; }
+    if [ -z "$tidy" ] || [ -z "$runner" ]; then
+        echo "clang-tidy: clang-tidy-14 not found; install it (scripts/setup.sh)" >&2
+        exit 1
+    fi
     echo "clang-tidy: clang-tidy-14 not found, using $tidy ($("$tidy" --version | grep -o 'version [0-9.]*')):" \
         "its findings may differ from the pinned version's; install clang-tidy-14 (scripts/setup.sh)" >&2
 fi

@@ -13,7 +13,7 @@ fi
 name="$1"
 seconds="$2"
 shift 2
-build=build-asan
+build="build-asan"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_CORE_ONLY=ON -DVANTREL_SANITIZE=ON -DVANTREL_FUZZ=ON

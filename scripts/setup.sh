@@ -17,6 +17,7 @@ packages=(
   clang-format-14 clang-tidy-14
   fonts-wqy-microhei
   xvfb xauth x11-utils x11-apps xdotool python3
+  shellcheck
   desktop-file-utils appstream
 )
 

@@ -2,54 +2,27 @@
 // folder, the main window until the exit command, exit code 0 on every path.
 //
 // Test hook: with the environment variable VANTREL_TEST_EVENTS set (to
-// anything), the program prints "ready" on standard output once its window
-// is up and answering later starts, "first-frame" once the window's first
-// frame has been painted and handed to the window system, and "restored"
-// each time a later start has restored the window, and "status TEXT" each
-// time the status line shows TEXT (UTF-8). The process tests, the
-// end-to-end test and the start-up benchmark wait for these lines.
+// anything), the program prints on standard output the lines of
+// shell/CTestEvents.h ("ready", "first-frame", "screen 1 list", "menu-open
+// 101 ...", ...). The process tests, the window-driving scripts
+// (tests/scripts/) and the start-up benchmark wait for these lines.
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QScreen>
-#include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "platform/Paths.h"
 #include "platform_qt/QtHost.h"
 #include "platform_qt/Resources.h"
 #include "shell/CSingleInstance.h"
+#include "shell/CTestEvents.h"
 #include "ui/CMainFrame.h"
 #include "ui/CPageView.h"
 
 namespace {
-
-void ReportTestEvent(const char* event) {
-    if (qEnvironmentVariableIsSet("VANTREL_TEST_EVENTS")) {
-        std::printf("%s\n", event);
-        std::fflush(stdout);
-    }
-}
-
-// Reports "first-frame" after the first paint of window: the frame is
-// flushed to the window system within the same update, before the timer.
-class CFirstFrameWatch : public QObject {
-public:
-    explicit CFirstFrameWatch(QWidget* window) : QObject(window) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, [] { ReportTestEvent("first-frame"); });
-        }
-        return false;
-    }
-};
 
 // A phone's screen is filled; on a desktop the window starts phone-shaped.
 // The saved full-screen setting holds from the start.
@@ -88,23 +61,17 @@ int Run() {
     {
         vantrel::CMainFrame frame;
         if (frame.Usable()) {
-            if (qEnvironmentVariableIsSet("VANTREL_TEST_EVENTS")) {
-                new CFirstFrameWatch(&frame);
-                QObject::connect(
-                    &frame, &vantrel::CMainFrame::StatusShown, [](const QString& text) {
-                        ReportTestEvent(("status " + text.simplified()).toUtf8().constData());
-                    });
-                // The first line of a shown item page: its title.
-                QObject::connect(&frame, &vantrel::CMainFrame::PageShown, [](const QString& text) {
-                    const QString title = text.section(QLatin1Char('\n'), 0, 0).simplified();
-                    ReportTestEvent(("page " + title).toUtf8().constData());
-                });
+            std::unique_ptr<vantrel::CTestEvents> events = vantrel::CTestEvents::FromEnvironment();
+            if (events) {
+                events->Watch(frame);
             }
             ShowMainWindow(frame);
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,
-                             [&frame] {
+                             [&frame, &events] {
                                  frame.RestoreFromBackground();
-                                 ReportTestEvent("restored");
+                                 if (events) {
+                                     events->Report(QStringLiteral("restored"));
+                                 }
                              });
             if (!instance.Listen()) {
                 std::fprintf(stderr,
@@ -112,7 +79,9 @@ int Run() {
                              "find this window\n",
                              qPrintable(instance.ServerPath()));
             }
-            ReportTestEvent("ready");
+            if (events) {
+                events->Report(QStringLiteral("ready"));
+            }
             code = QApplication::exec();
         }
     }

@@ -8,8 +8,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/Text.h"
 #include "tests/TestUtil.h"
@@ -49,12 +51,45 @@ std::string Gzip(const std::string& body) {
     return out;
 }
 
+// inflatedSize zero bytes compressed with gzip, made piece by piece.
+std::string GzipZeros(size_t inflatedSize) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("deflateInit2 failed");
+    }
+    const std::vector<char> zeros(65536, 0);
+    std::vector<char> buffer(65536);
+    std::string out;
+    size_t left = inflatedSize;
+    int rc = Z_OK;
+    do {
+        size_t n = std::min(left, zeros.size());
+        left -= n;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = static_cast<uInt>(buffer.size());
+            rc = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer.data(), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    } while (left > 0);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END) {
+        throw std::runtime_error("deflate failed");
+    }
+    return out;
+}
+
 // Starts server on 127.0.0.1 at a free port, in thread; returns the port
 // once it accepts connections.
 int StartServer(httplib::Server& server, std::thread& thread) {
     // A client that goes away mid-answer must not kill the test process.
     signal(SIGPIPE, SIG_IGN);
     server.set_keep_alive_timeout(1);
+    // Kept-alive connections serve any number of requests, so a client that
+    // reuses them is seen doing so.
+    server.set_keep_alive_max_count(1000);
     int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         throw std::runtime_error("cannot bind a test server on 127.0.0.1");
@@ -101,6 +136,7 @@ std::u16string CHttpTestServer::Url16(const std::string& path) const {
 void CHttpTestServer::Record(const std::string& path, const httplib::Request& request) {
     {
         std::lock_guard lock(seenMutex);
+        clientPorts.insert(request.remote_port);
         Seen& s = seen[path];
         ++s.count;
         s.headers.clear();
@@ -122,6 +158,16 @@ bool CHttpTestServer::WaitForRequest(const std::string& path,
         auto it = seen.find(path);
         return it != seen.end() && it->second.count > 0;
     });
+}
+
+int CHttpTestServer::ConnectionCount() const {
+    std::lock_guard lock(seenMutex);
+    return static_cast<int>(clientPorts.size());
+}
+
+int CHttpTestServer::MaxInFlight() const {
+    std::lock_guard lock(seenMutex);
+    return maxInFlight;
 }
 
 int CHttpTestServer::RequestCount(const std::string& path) const {
@@ -235,6 +281,74 @@ void CHttpTestServer::ServeHold(const std::string& path, const std::string& firs
                                      WaitUnless(*stop, hold);
                                      return false;
                                  });
+    });
+}
+
+void CHttpTestServer::ServeDelayed(const std::string& path, const std::string& body,
+                                   std::chrono::milliseconds delay) {
+    auto stop = stopping;
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        {
+            std::lock_guard lock(seenMutex);
+            maxInFlight = std::max(maxInFlight, ++inFlight);
+        }
+        WaitUnless(*stop, delay);
+        {
+            std::lock_guard lock(seenMutex);
+            --inFlight;
+        }
+        res.set_content(body, "application/rss+xml");
+    });
+}
+
+void CHttpTestServer::ServeConditional(const std::string& path, const std::string& body,
+                                       const std::string& etag, const std::string& lastModified) {
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        res.set_header("ETag", etag);
+        res.set_header("Last-Modified", lastModified);
+        const bool current = req.has_header("If-None-Match")
+                                 ? req.get_header_value("If-None-Match") == etag
+                                 : req.get_header_value("If-Modified-Since") == lastModified;
+        if (current) {
+            res.status = 304;
+            return;
+        }
+        res.set_content(body, "application/rss+xml");
+    });
+}
+
+void CHttpTestServer::ServeWithHeaders(const std::string& path, int status, const std::string& body,
+                                       const std::map<std::string, std::string>& headers) {
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        res.status = status;
+        for (const auto& [name, value] : headers) {
+            res.set_header(name, value);
+        }
+        res.set_content(body, "text/html");
+    });
+}
+
+void CHttpTestServer::ServeGzipBomb(const std::string& path, size_t inflatedSize) {
+    const std::string packed = GzipZeros(inflatedSize);
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(packed, "application/rss+xml");
+    });
+}
+
+void CHttpTestServer::ServeTrickle(const std::string& path, std::chrono::milliseconds pause) {
+    auto stop = stopping;
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        res.set_chunked_content_provider("application/rss+xml",
+                                         [=](size_t, httplib::DataSink& sink) {
+                                             WaitUnless(*stop, pause);
+                                             return !*stop && sink.write("<", 1);
+                                         });
     });
 }
 

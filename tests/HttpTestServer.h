@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,25 @@ public:
     // nothing for up to hold (or until the server stops).
     void ServeHold(const std::string& path, const std::string& firstPart,
                    std::chrono::milliseconds hold);
+    // Answers body after a pause of delay; while it waits, the request counts
+    // as in flight (MaxInFlight).
+    void ServeDelayed(const std::string& path, const std::string& body,
+                      std::chrono::milliseconds delay);
+    // Answers body with the validators etag and lastModified, or 304 without
+    // a body when the request's If-None-Match names etag (or, without
+    // If-None-Match, its If-Modified-Since is lastModified).
+    void ServeConditional(const std::string& path, const std::string& body, const std::string& etag,
+                          const std::string& lastModified);
+    // Answers status and body with extra headers (Retry-After, ...).
+    void ServeWithHeaders(const std::string& path, int status, const std::string& body,
+                          const std::map<std::string, std::string>& headers);
+    // A gzip-encoded body of inflatedSize zero bytes, compressed as the
+    // server starts serving it without ever holding it inflated (about a
+    // thousandth of the size on the wire).
+    void ServeGzipBomb(const std::string& path, size_t inflatedSize);
+    // Sends one byte every pause, without end, until the client goes away or
+    // the server stops.
+    void ServeTrickle(const std::string& path, std::chrono::milliseconds pause);
 
     // Requests received for path so far, and a header of the last one.
     int RequestCount(const std::string& path) const;
@@ -66,6 +86,11 @@ public:
     // seen here is inside its transfer.
     bool WaitForRequest(const std::string& path,
                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Client connections seen so far (told apart by their source port): a
+    // client that reuses its connections makes fewer than its requests.
+    int ConnectionCount() const;
+    // The most ServeDelayed requests being answered at once so far.
+    int MaxInFlight() const;
 
 private:
     struct Seen {
@@ -81,6 +106,9 @@ private:
     mutable std::mutex seenMutex;
     mutable std::condition_variable seenChanged;
     std::map<std::string, Seen> seen;
+    std::set<int> clientPorts;
+    int inFlight = 0;
+    int maxInFlight = 0;
 };
 
 // A socket on 127.0.0.1 that lets clients connect (the kernel completes the

@@ -98,6 +98,7 @@ void CFeedTree::OnCatalogueChanged() {
         EnsureVisible(selected);
     }
     viewport()->update();
+    emit Changed();
 }
 
 void CFeedTree::UpdateScrollRange() {

@@ -57,6 +57,10 @@ public:
     const QImage& BackgroundPicture() const { return background; }
     void ScrollToTop();
 
+signals:
+    // OnCatalogueChanged has run: the selection or the rows may differ.
+    void Changed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -220,12 +220,14 @@ void CItemList::FillFromStore(const CFeedEntry& entry) {
     CChannel channel;
     if (channel.ReadItems(entry.fileName, items) <= 0) {
         setUpdatesEnabled(true);
+        emit Filled(0);
         return;  // nothing to show; the store has reported a failure
     }
     model->Reset(std::move(items));
     SelectAndScrollTo(0);
     host.ShowStatus(LoadString(IDS_FAVOURITES_HINT));
     setUpdatesEnabled(true);
+    emit Filled(RowCount());
 }
 
 void CItemList::Clear() {

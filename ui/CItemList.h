@@ -86,6 +86,11 @@ public:
     // Row drawing, used by the list's delegate.
     void DrawRow(QPainter& painter, const QRect& rect, int row, bool selected);
 
+signals:
+    // FillFromStore has filled the list with rows items (0 when the store
+    // could not be read or holds nothing).
+    void Filled(int rows);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

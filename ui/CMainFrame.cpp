@@ -103,7 +103,13 @@ void CMainFrame::BuildWidgets() {
     softKeys->Load(BAR_TREE);
     // Queued, as a menu posts its command: the command may change the bar,
     // which must not go while its own button or menu is still delivering.
-    connect(softKeys, &CSoftKeyBar::Command, this, &CMainFrame::OnCommand, Qt::QueuedConnection);
+    connect(
+        softKeys, &CSoftKeyBar::Command, this,
+        [this](int command) {
+            OnCommand(command);
+            emit CommandDone(command);
+        },
+        Qt::QueuedConnection);
     connect(softKeys, &CSoftKeyBar::MenuAboutToShow, this, &CMainFrame::UpdateMenuItems);
 
     keys = new CShellKeys(this, [this] { OnBackKey(); });
@@ -205,6 +211,7 @@ void CMainFrame::ShowScreen(Screen newScreen) {
     if (currentScreen == Screen::ItemPage && settings.autoScroll) {
         autoScrollTimer.start();
     }
+    emit ScreenShown(currentScreen);
 }
 
 void CMainFrame::ShowListInsteadOfTree() {

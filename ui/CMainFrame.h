@@ -114,6 +114,11 @@ signals:
     void StatusShown(const QString& text);
     // The text of each item page as the page viewer shows it.
     void PageShown(const QString& text);
+    // screen is now the current one.
+    void ScreenShown(vantrel::Screen screen);
+    // A command from the soft keys or the menu has been run (OnCommand has
+    // returned); the process's test hook reports it.
+    void CommandDone(int command);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -113,21 +113,6 @@ bool IsWebPage(const CXmlDoc& doc, uint32_t root) {
            EqualsAsciiNoCase(std::u16string_view(text).substr(doctype, 14), u"<!DOCTYPE html");
 }
 
-// The parser's error text without the note a load puts in front of it
-// ("5120 bytes to 4800 wide chars, ").
-std::u16string WithoutLoadNote(const std::u16string& errorText) {
-    const std::u16string_view marker = u" wide chars";
-    const size_t at = errorText.find(marker);
-    if (at == std::u16string::npos) {
-        return errorText;
-    }
-    size_t from = at + marker.size();
-    if (errorText.compare(from, 2, u", ") == 0) {
-        from += 2;
-    }
-    return errorText.substr(from);
-}
-
 void Map(const CXmlDoc& doc, uint32_t root, FeedFormat format, const CMappingContext& context,
          CFeedDocument& out) {
     out.format = format;
@@ -181,7 +166,7 @@ void ReadMarkup(const std::u16string& path, const CFeedSource& source,
         return;
     }
     salvaged.outcome = FeedOutcome::ReadWithDamage;
-    salvaged.damage = WithoutLoadNote(valid.ErrorText());
+    salvaged.damage = valid.ErrorText();  // a valid reading carries no load note
     out = std::move(salvaged);
 }
 

@@ -17,28 +17,24 @@
 #    the program stays up. Space is freed, later saves succeed, the program
 #    exits and starts again: catalogue, settings and items as before.
 #
-# Usage: full_disk.sh FULLDISK_CORE VANTREL_CLI FEED_SERVER_PY [VANTREL]
+# Usage: full_disk.sh FULLDISK_CORE VANTREL_CLI [VANTREL]
 # Where no private mount namespace can hold a tmpfs (not root, and no
 # unprivileged user namespaces) the test is skipped with exit code 77, which
-# CTest reports as skipped (SKIP_RETURN_CODE). Every wait is bounded.
+# CTest reports as skipped (SKIP_RETURN_CODE). Every wait is bounded and the
+# window half waits for the program's event lines (tests/scripts/window.sh).
+# VANTREL_TEST_KEEP=1 keeps the work folder.
 set -euo pipefail
 
 core=$1
 cli=$2
-feed_server=$3
-vantrel=${4:-}
-
-fail() {
-    echo "full disk: FAIL: $*" >&2
-    exit 1
-}
-step() { echo "full disk: $*"; }
+vantrel=${3:-}
 
 # Whether unshare with these options gives a namespace that can mount a
 # tmpfs: creating the namespace can succeed where mounting is still refused.
 can_mount_tmpfs() {
     local probe
     probe=$(mktemp -d /tmp/vantrel-fulldisk-probe.XXXXXX)
+    # shellcheck disable=SC2016 # $1 is expanded by the inner shell, on purpose
     unshare "$@" --propagation private sh -c 'mount -t tmpfs -o size=64k tmpfs "$1"' sh "$probe" \
         >/dev/null 2>&1
     local rc=$?
@@ -58,19 +54,12 @@ if [ -z "${VANTREL_FULLDISK_NS:-}" ]; then
     exit 77
 fi
 
+# shellcheck source=tests/scripts/window.sh
+source "$(dirname "$0")/../scripts/window.sh"
+session_begin "full disk"
+# At the end, once the processes are gone, the tmpfs before the work folder.
+session_before_removal() { umount "$work/disk" 2>/dev/null || true; }
 started=$SECONDS
-work=$(mktemp -d /tmp/vantrel-fulldisk.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    umount "$work/disk" 2>/dev/null || true
-    if [ -z "${FULLDISK_KEEP:-}" ]; then rm -rf "$work"; else echo "full disk: kept $work"; fi
-}
-trap cleanup EXIT
-
-# shellcheck source-path=SCRIPTDIR source=../e2e/session.sh
-source "$(dirname "$feed_server")/session.sh"
 
 mkdir -p "$work/disk" "$work/www" "$work/home"
 mount -t tmpfs -o size=4m,mode=0755 tmpfs "$work/disk" ||
@@ -113,15 +102,11 @@ if [ -z "$vantrel" ]; then
 fi
 
 # ============ 2. the window program
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
-done
 start_display
 use_folders disk
 
 disk_statuses() { grep -cx "status $disk_text" "$work/events$run.log" || true; }
-statuses_reach() { test "$(disk_statuses)" -ge "$1"; }
-alive() { kill -0 "$vantrel_pid" 2>/dev/null || fail "the program is gone: $(tail -n 20 "$work/stderr$run.log")"; }
+alive_or_fail() { alive || fail "the program is gone: $(tail -n 20 "$work/stderr$run.log")"; }
 snapshot() {
     { md5sum "$data/feedlist.lst" "$data/config.conf" | cut -d' ' -f1; cat "$1"; } >"$2"
 }
@@ -132,44 +117,40 @@ start_program
 "$core" fill "$data" 0 >/dev/null
 
 # Update (F1 on the selected category): the feed cannot be written.
-focus
+focus_main
 press F1
-wait_for 30 statuses_reach 1 || fail "no disk status after the update: $(grep ^status "$work/events$run.log")"
-wait_for 30 grep -qx "status 更新完毕" "$work/events$run.log" || fail "the update did not end"
+wait_event "status $disk_text" 30
+wait_event update-end 30
 ! grep -q "status $network_text" "$work/events$run.log" || fail "a full disk reported as a network failure"
-alive
+alive_or_fail
 # The back key leaves full screen and saves the settings.
-focus
 press Escape
-wait_for 10 statuses_reach 2 || fail "no disk status after the settings save"
-alive
-# Menu -> 操作 -> 向下移动 (third from the end of the sub-menu): the catalogue save.
-open_menu
-press Down Down Down Down Right
-sleep 0.3
-press Up Up Up Return
-wait_for 10 statuses_reach 3 || fail "no disk status after the catalogue save"
-alive
+wait_event "status $disk_text"
+alive_or_fail
+# 向下移动: the catalogue save.
+choose_command TREE MOVE_DOWN
+wait_event "status $disk_text"
+wait_event "command-done ${CMD[MOVE_DOWN]}"
+alive_or_fail
 window_refused=$(disk_statuses)
 [ -z "$(find "$data" -name '*.temp' -o -name '*.saving.*')" ] || fail "temporary files left"
 "$cli" --data-dir "$data" items 1.xml >"$work/window-items-full.json"
 snapshot "$work/window-items-full.json" "$work/full.txt"
 cmp -s "$work/before.txt" "$work/full.txt" || fail "files changed on the full disk"
 
-# Space again: the saves that follow succeed. The tree's Up selects the
-# category "其他" (now first); moving it down is the order saved before.
+# Space again: the saves that follow succeed. Home selects the category
+# "其他" (first since the move, which opened every category); moving it
+# down is the order saved before.
 rm -f "$work/disk/filler"
-focus
-press Up
-open_menu
-press Down Down Down Down Right
-sleep 0.3
-press Up Up Up Return
-# Menu -> 全屏显示 (fourth from the end): full screen again, as saved before.
-open_menu
-press Up Up Up Up Return
-sleep 1
-alive
+focus_main
+press Home
+wait_event 'select category 其他'
+choose_command TREE MOVE_DOWN
+wait_event "command-done ${CMD[MOVE_DOWN]}"
+# 全屏显示: full screen again, as saved before.
+choose_command TREE FULL_SCREEN
+wait_event "command-done ${CMD[FULL_SCREEN]}"
+alive_or_fail
 [ "$(disk_statuses)" = "$window_refused" ] || fail "a save failed after space was freed"
 # Quit, start again and quit: both starts end with exit code 0.
 quit_program

@@ -34,7 +34,7 @@ for f in "$prefix/bin/vantrel" "$prefix/bin/vantrel-cli" "$desktop" \
     "$prefix/share/metainfo/org.vantrel.Vantrel.metainfo.xml"; do
   [ -f "$f" ] || fail "missing $f"
 done
-[ -x "$prefix/bin/vantrel" ] && [ -x "$prefix/bin/vantrel-cli" ] || fail "programs not executable"
+{ [ -x "$prefix/bin/vantrel" ] && [ -x "$prefix/bin/vantrel-cli" ]; } || fail "programs not executable"
 
 # The entry names the installed program and icon.
 grep -qx 'Exec=vantrel' "$desktop" || fail "Exec is not vantrel"

@@ -26,40 +26,24 @@
 #   - the next start shows its first frame (the dead instance's lock is taken
 #     over).
 #
-# Usage: kill_window.sh VANTREL VANTREL_CLI FEED_SERVER_PY
+# Usage: kill_window.sh VANTREL VANTREL_CLI
 # The seed is printed; VANTREL_KILL_SEED=N replays a run, VANTREL_KILL_ROUNDS
-# changes the number of rounds (10), KILL_KEEP=1 keeps the work folder.
-# Every wait is bounded; a missing Xvfb, xdotool or python3 is a failure.
+# changes the number of rounds (10), VANTREL_TEST_KEEP=1 keeps the work
+# folder. Every wait is bounded and waits for the program's event lines
+# (tests/scripts/window.sh); a missing Xvfb, xdotool or python3 is a failure.
 set -euo pipefail
 
 vantrel=$1
 cli=$2
-feed_server=$3
 rounds=${VANTREL_KILL_ROUNDS:-10}
 seed=${VANTREL_KILL_SEED:-$(((RANDOM << 15) | RANDOM))}
 RANDOM=$seed
 
-fail() {
-    echo "kill loop: window: FAIL: $* (seed $seed)" >&2
-    exit 1
-}
-step() { echo "kill loop: window: $*"; }
-
-for tool in Xvfb xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup.sh installs it)"
-done
+# shellcheck source=tests/scripts/window.sh
+source "$(dirname "$0")/../scripts/window.sh"
+session_begin "kill loop: window (seed $seed)"
+need_tools python3
 started=$SECONDS
-work=$(mktemp -d /tmp/vantrel-killwin.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    if [ -z "${KILL_KEEP:-}" ]; then rm -rf "$work"; else echo "kill loop: window: kept $work"; fi
-}
-trap cleanup EXIT
-
-# shellcheck source-path=SCRIPTDIR source=../e2e/session.sh
-source "$(dirname "$feed_server")/session.sh"
 
 # --- the virtual display and the feed server
 start_display
@@ -100,66 +84,6 @@ PY
 use_folders data
 folder="$XDG_DATA_HOME/vantrel"
 
-wrapper_pid=
-# The program runs under a subshell that records its exit status (and keeps
-# the shell's notes of killed jobs off the output).
-start_program() {
-    run=$((run + 1))
-    {
-        set +e
-        "$vantrel" >"$work/events$run.log" 2>"$work/stderr$run.log" &
-        echo $! >"$work/pid$run"
-        wait $!
-        echo $? >"$work/exit$run"
-    } 2>/dev/null &
-    wrapper_pid=$!
-    pids+=("$wrapper_pid")
-    wait_for 10 test -s "$work/pid$run" || fail "start $run: the program did not start"
-    vantrel_pid=$(cat "$work/pid$run")
-    pids+=("$vantrel_pid")
-    wait_for_main_window
-}
-alive() { kill -0 "$vantrel_pid" 2>/dev/null; }
-# Waits for the program's end and puts its exit status in code.
-wait_exit() {
-    wait "$wrapper_pid" || true
-    code=$(cat "$work/exit$run")
-}
-# Quits from the menu (退出, the last entry) and waits for exit code 0.
-quit_program() {
-    open_menu || fail "start $run: the menu did not open"
-    press Up Return || fail "start $run: the program ended while quitting"
-    wait_for 20 bash -c "! kill -0 $vantrel_pid 2>/dev/null" || fail "start $run: the program did not exit"
-    wait_exit
-    [ "$code" = 0 ] || fail "start $run: exit code $code"
-}
-
-# Key steps of a round fail (status 1) once the program is gone, so that the
-# round stops there; while it lives, a key that cannot be sent is a failure.
-press() {
-    local key
-    for key in "$@"; do
-        alive || return 1
-        timeout 10 xdotool key "$key" || fail "xdotool key $key"
-        sleep 0.1
-    done
-}
-open_menu() {
-    alive || return 1
-    timeout 10 xdotool windowfocus --sync "$main_window" 2>/dev/null || { alive || return 1; fail "cannot focus the main window"; }
-    local before
-    before=$(visible_windows)
-    press F2 || return 1
-    local i
-    for ((i = 0; i < 200; i++)); do
-        alive || return 1
-        [ "$(visible_windows)" -gt "$before" ] && break
-        sleep 0.05
-    done
-    ((i < 200)) || fail "start $run: the menu did not open"
-    sleep 0.15
-}
-
 # The work of a round, in order. The kill is armed after the key of the step
 # named kill_target, to come kill_delay_ms later; update_by_menu picks how the
 # update starts. All three are drawn before the round, so that a seed replays
@@ -167,8 +91,10 @@ open_menu() {
 kill_target=
 kill_delay_ms=0
 update_by_menu=0
+killer=
 arm() {
     if [ "$1" = "$kill_target" ]; then
+        # The moment of the kill, drawn at random: not a wait for the program.
         (
             sleep "$(printf '%d.%03d' $((kill_delay_ms / 1000)) $((kill_delay_ms % 1000)))"
             kill -KILL "$vantrel_pid" 2>/dev/null
@@ -176,32 +102,30 @@ arm() {
         killer=$!
     fi
 }
+# Each step returns 1 once the program is gone (program_may_end), so that
+# the round stops there.
 round_work() {
     # The first category is selected at start: its first feed's list, and
-    # 标记为已读 (the fourth entry of the list's menu) on its first item.
+    # 标记为已读 on its first item.
     press Right Right Return || return 1
-    sleep 0.3
-    open_menu || return 1
-    press Down Down Down Down Return || return 1
+    wait_event 'screen 1 list' || return 1
+    choose_command LIST MARK_READ || return 1
     arm mark
-    press Escape Left || return 1
-    # 操作 (the fourth entry) -> 向下移动 (third from the end).
-    open_menu || return 1
-    press Down Down Down Down Right || return 1
-    sleep 0.3
-    press Up Up Up Return || return 1
+    # Back to the tree, the first category selected again, moved down.
+    press Escape || return 1
+    wait_event 'screen 0 tree' || return 1
+    press Left || return 1
+    wait_event 'select category .*' || return 1
+    choose_command TREE MOVE_DOWN || return 1
     arm move
-    # The update: F1 on the moved category, or 全部更新 (the second entry).
+    # The update: F1 on the moved category, or 全部更新.
     if ((update_by_menu)); then
-        open_menu || return 1
-        press Down Down Return || return 1
+        choose_command TREE UPDATE_ALL || return 1
     else
         press F1 || return 1
     fi
     arm update
-    # 全屏显示 (fourth from the end).
-    open_menu || return 1
-    press Up Up Up Up Return || return 1
+    choose_command TREE FULL_SCREEN || return 1
     arm fullscreen
 }
 
@@ -287,11 +211,9 @@ check_catalogue "the local feed list"
 # A clean start updates the three feeds once, so that every store exists.
 serve_generation 1
 start_program
-open_menu || fail "the menu did not open"
-press Down Down Return || fail "the program ended"
-# Each feed ends with 更新完毕; the slow one, 本地三, is the last.
-updated() { grep -x -A1 'status 正在更新:本地三' "$work/events$run.log" | grep -qx 'status 更新完毕'; }
-wait_for 60 updated || fail "the first update did not end: $(grep ^status "$work/events$run.log" | tail -n 5)"
+choose_command TREE UPDATE_ALL
+wait_event 'update-start all'
+wait_event update-end 60
 quit_program
 list_items "$work/items0"
 first_count=$(compare_items "$work/items0" "$work/items0") || fail "the stores do not read"
@@ -322,23 +244,25 @@ for ((round = 1; round <= rounds; round++)); do
     killer=
     start_program
     ((round > 1)) && restarts=$((restarts + 1))
+    program_may_end=1
     round_work || true
+    program_may_end=
     [ -n "$killer" ] || fail "round $round: the program ended before the kill was armed: $(tail -n 20 "$work/stderr$run.log")"
     wait "$killer" || true
-    wait_exit
-    [ "$code" = 137 ] || fail "round $round: the program ended by itself (exit $code) before the kill: $(tail -n 20 "$work/stderr$run.log")"
+    wait_program_end
+    [ "$exit_code" = 137 ] || fail "round $round: the program ended by itself (exit $exit_code) before the kill: $(tail -n 20 "$work/stderr$run.log")"
     kills=$((kills + 1))
 
-    label="round $round (kill $kill_delay_ms ms after $kill_target)"
-    check_catalogue "$label"
-    check_settings "$label"
+    round_label="round $round (kill $kill_delay_ms ms after $kill_target)"
+    check_catalogue "$round_label"
+    check_settings "$round_label"
     list_items "$work/after"
-    counts=$(compare_items "$work/before" "$work/after") || fail "$label: items lost: $counts"
+    counts=$(compare_items "$work/before" "$work/after") || fail "$round_label: items lost: $counts"
     kept=${counts% *}
     read_kept=${counts#* }
-    check_leftovers "$label"
+    check_leftovers "$round_label"
     ((leftovers > max_leftovers)) && max_leftovers=$leftovers
-    step "$label: $kept items ($read_kept read), $leftovers temporary files"
+    step "$round_label: $kept items ($read_kept read), $leftovers temporary files"
     rm -rf "$work/before" "$work/after"
 done
 
