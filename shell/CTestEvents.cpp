@@ -13,6 +13,7 @@
 #include "ui/CItemList.h"
 #include "ui/CMainFrame.h"
 #include "ui/CUpdateController.h"
+#include "ui/CWindowPlacement.h"
 
 namespace vantrel {
 
@@ -95,6 +96,19 @@ void CTestEvents::Watch(CMainFrame& frame) {
         Report(state == UpdateState::Idle          ? QStringLiteral("update-end")
                : state == UpdateState::UpdatingAll ? QStringLiteral("update-start all")
                                                    : QStringLiteral("update-start selection"));
+    });
+    connect(frame.Placement(), &CWindowPlacement::Placed, this,
+            [this](const QRect& frame, bool maximised) {
+                Report(QStringLiteral("placed %1 %2 %3")
+                           .arg(maximised ? "maximised" : "normal")
+                           .arg(frame.width())
+                           .arg(frame.height()));
+            });
+    connect(frame.Placement(), &CWindowPlacement::MaximisedByHand, this, [this](const QRect& area) {
+        Report(QStringLiteral("fill %1 %2").arg(area.width()).arg(area.height()));
+    });
+    connect(frame.Placement(), &CWindowPlacement::Saved, this, [this](const CWindowState& state) {
+        Report("window-saved " + QString::fromStdString(WriteWindowState(state)).trimmed());
     });
     ReportSelection(frame);
 }

@@ -11,6 +11,13 @@
 //                            just before first-frame
 //   first-frame              its first frame was painted and handed over
 //   restored                 a later start restored the window
+//   placed STATE W H         the window was shown (at start or from the
+//                            background) and has settled: STATE maximised
+//                            or normal, W x H its frame
+//   fill W H                 the window system left a window asked to be
+//                            maximised smaller than its screen; the window
+//                            took the W x H available itself (before placed)
+//   window-saved LINE        window.conf now holds LINE (base/CWindowState.h)
 //   status TEXT              the status line shows TEXT
 //   page TITLE               the item page shows an item (its first line)
 //   screen N NAME            screen N is current: 0 tree, 1 list, 2 page

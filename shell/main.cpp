@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
 #include <cstdio>
 #include <memory>
 
@@ -21,26 +20,9 @@
 #include "shell/CTestEvents.h"
 #include "ui/CMainFrame.h"
 #include "ui/CPageView.h"
+#include "ui/CWindowPlacement.h"
 
 namespace {
-
-// A phone's screen is filled; on a desktop the window starts phone-shaped.
-// The saved full-screen setting holds from the start.
-void ShowMainWindow(vantrel::CMainFrame& frame) {
-    if (frame.Settings().fullScreen) {
-        frame.showFullScreen();
-        return;
-    }
-    const QScreen* screen = frame.screen();
-    const QSize room = screen ? screen->availableSize() : QSize();
-    const QSize preferred(420, 680);
-    if (room.width() < preferred.width() + 100 || room.height() < preferred.height() + 60) {
-        frame.showMaximized();
-        return;
-    }
-    frame.resize(preferred);
-    frame.show();
-}
 
 int Run() {
     vantrel::InitResources();
@@ -65,7 +47,9 @@ int Run() {
             if (events) {
                 events->Watch(frame);
             }
-            ShowMainWindow(frame);
+            // Maximised on a phone's screen, phone-shaped on a desktop, or as
+            // the window was left; full screen from the start when saved so.
+            frame.Placement()->ShowAtStart(frame.Settings().fullScreen);
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,
                              [&frame, &events] {
                                  frame.RestoreFromBackground();

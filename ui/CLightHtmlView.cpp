@@ -118,15 +118,83 @@ qreal CLightHtmlView::Scale() const {
 
 void CLightHtmlView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
     const qreal scale = Scale();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::TextAntialiasing, clearType);
-    painter.scale(scale, scale);
-    document->setTextWidth(width() / scale);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    document->documentLayout()->draw(&painter, context);
+    if (!shrinkToFit) {
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        painter.setRenderHint(QPainter::TextAntialiasing, clearType);
+        document->setTextWidth(width());
+        document->documentLayout()->draw(&painter, context);
+        return;
+    }
+    // The page at its natural width, scaled, in the middle of the view; the
+    // bands beside and below it repeat its edge pixels, so that a logo fills
+    // the strip at every width without being stretched out of shape.
+    document->setTextWidth(document->idealWidth());
+    const QSize content = (document->size() * scale).toSize().boundedTo(size());
+    const qreal ratio = devicePixelRatioF();
+    if (content.isEmpty()) {
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        return;
+    }
+    QImage page(content * ratio, QImage::Format_ARGB32_Premultiplied);
+    page.setDevicePixelRatio(ratio);
+    page.fill(palette().color(QPalette::Base));
+    {
+        QPainter pagePainter(&page);
+        pagePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        pagePainter.setRenderHint(QPainter::TextAntialiasing, clearType);
+        pagePainter.scale(scale, scale);
+        document->documentLayout()->draw(&pagePainter, context);
+    }
+    // The picture within the page: the margins the layout adds around it
+    // are of the page's colour and are left out, so the bands repeat the
+    // picture's own edges.
+    const QRgb base = palette().color(QPalette::Base).rgb();
+    const int middleRow = page.height() / 2;
+    int firstColumn = 0;
+    int lastColumn = page.width() - 1;
+    while (firstColumn < lastColumn && page.pixel(firstColumn, middleRow) == base) {
+        ++firstColumn;
+    }
+    while (lastColumn > firstColumn && page.pixel(lastColumn, middleRow) == base) {
+        --lastColumn;
+    }
+    int firstRow = 0;
+    int lastRow = page.height() - 1;
+    while (firstRow < lastRow && page.pixel(firstColumn, firstRow) == base) {
+        ++firstRow;
+    }
+    while (lastRow > firstRow && page.pixel(firstColumn, lastRow) == base) {
+        --lastRow;
+    }
+    const QRect inner(QPoint(firstColumn, firstRow), QPoint(lastColumn, lastRow));
+    const qreal left = (width() - content.width()) / 2.0;
+    const QRectF target(left + firstColumn / ratio, firstRow / ratio, inner.width() / ratio,
+                        inner.height() / ratio);
+    const qreal right = width();
+    const qreal bottom = height();
+    painter.drawImage(target, page, inner);
+    // Beside: the edge columns stretched; above and below: the edge rows;
+    // the corners take the corner pixels.
+    painter.drawImage(QRectF(0, target.top(), target.left(), target.height()), page,
+                      QRect(inner.left(), inner.top(), 1, inner.height()));
+    painter.drawImage(QRectF(target.right(), target.top(), right - target.right(), target.height()),
+                      page, QRect(inner.right(), inner.top(), 1, inner.height()));
+    painter.drawImage(QRectF(target.left(), 0, target.width(), target.top()), page,
+                      QRect(inner.left(), inner.top(), inner.width(), 1));
+    painter.drawImage(
+        QRectF(target.left(), target.bottom(), target.width(), bottom - target.bottom()), page,
+        QRect(inner.left(), inner.bottom(), inner.width(), 1));
+    painter.fillRect(QRectF(0, 0, target.left(), target.top()), page.pixelColor(inner.topLeft()));
+    painter.fillRect(QRectF(target.right(), 0, right - target.right(), target.top()),
+                     page.pixelColor(inner.topRight()));
+    painter.fillRect(QRectF(0, target.bottom(), target.left(), bottom - target.bottom()),
+                     page.pixelColor(inner.bottomLeft()));
+    painter.fillRect(
+        QRectF(target.right(), target.bottom(), right - target.right(), bottom - target.bottom()),
+        page.pixelColor(inner.bottomRight()));
 }
 
 }  // namespace vantrel

@@ -4,7 +4,9 @@
 // It shows simple HTML with images, loads only local files, and runs no
 // scripts. With shrink to fit on, the page is scaled so that it fills the
 // view's height without overflowing its width (the logo strip grows with the
-// screen, and so does its picture).
+// screen, and so does its picture), drawn in the middle, and the bands left
+// beside and below it repeat its edge pixels: the strip is filled at every
+// width, the picture never stretched.
 #include <QTextDocument>
 #include <QUrl>
 

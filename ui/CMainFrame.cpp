@@ -15,6 +15,7 @@
 #include "ui/CLightHtmlView.h"
 #include "ui/CPageView.h"
 #include "ui/CUpdateController.h"
+#include "ui/CWindowPlacement.h"
 #include "ui/CatalogueCommands.h"
 #include "ui/Commands.h"
 #include "ui/Controls.h"
@@ -112,6 +113,7 @@ void CMainFrame::BuildWidgets() {
         Qt::QueuedConnection);
     connect(softKeys, &CSoftKeyBar::MenuAboutToShow, this, &CMainFrame::UpdateMenuItems);
 
+    placement = new CWindowPlacement(*this);
     keys = new CShellKeys(this, [this] { OnBackKey(); });
     keys->SetSoftKeyBar(softKeys);
 
@@ -291,13 +293,12 @@ void CMainFrame::ApplyFullScreen() {
 void CMainFrame::HideToBackground() {
     // Minimised rather than hidden, so that a desktop's task bar still
     // offers the window; a second start restores it as well.
-    showMinimized();
+    placement->ToBackground();
 }
 
 void CMainFrame::RestoreFromBackground() {
     softKeys->show();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    placement->FromBackground();
     raise();
     activateWindow();
     ApplyFullScreen();

@@ -35,6 +35,7 @@ class CCatalogueCommands;
 class CFeedTree;
 class CHtmlView;
 class CLightHtmlView;
+class CWindowPlacement;
 
 class CMainFrame : public QWidget, public CNotifyWindow, public CItemListHost {
     Q_OBJECT
@@ -56,10 +57,12 @@ public:
     // Runs a menu or soft-key command (ui/Commands.h), whatever the screen.
     void OnCommand(int command);
 
-    // Message 1025: shows the window again, restored and in front, in full
-    // screen when that is on.
+    // Message 1025: shows the window again, restored and in front, in the
+    // state it left with (maximised stays maximised), in full screen when
+    // that is on.
     void RestoreFromBackground();
-    // Takes the window out of the way (minimised); nothing stops.
+    // Takes the window out of the way (minimised); nothing stops. The state
+    // it leaves with is saved (ui/CWindowPlacement.h).
     void HideToBackground();
     // Back key released, or the done button (command 1): screen 1 back to the
     // tree, screen 2 back to the list; on the tree, full screen is left, or
@@ -95,6 +98,8 @@ public:
     CHtmlView* PageView() const { return pageView; }  // null until first needed
     CSoftKeyBar* SoftKeys() const { return softKeys; }
     CUpdateController* Updates() const { return updates; }
+    // The window's size, state and position over restarts and the background.
+    CWindowPlacement* Placement() const { return placement; }
 
     // CNotifyWindow (messages 1129 and 1128); from any thread.
     void SendStatusText(const std::u16string& text) override;
@@ -168,6 +173,7 @@ private:
     CSoftKeyBar* softKeys = nullptr;
     CShellKeys* keys = nullptr;
     CUpdateController* updates = nullptr;
+    CWindowPlacement* placement = nullptr;
 };
 
 }  // namespace vantrel

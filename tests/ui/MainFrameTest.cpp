@@ -143,6 +143,26 @@ TEST_F(MainFrameTest, LogoStripFollowsTheWidth) {
     EXPECT_NEAR(logo->Scale(), 2.0, 0.05);
 }
 
+// No band of the page's background beside or below the logo at any width:
+// the strip's four corners and the middle of each side show the picture.
+TEST_F(MainFrameTest, LogoStripIsFilledAtEveryWidth) {
+    CMainFrame frame;
+    frame.show();
+    for (int width : {200, 240, 299, 300, 360, 478, 480, 560, 599, 800, 1280, 1920}) {
+        frame.resize(width, 480);
+        const QImage strip = frame.LogoView()->grab().toImage();
+        const QColor base = frame.LogoView()->palette().color(QPalette::Base);
+        const int right = strip.width() - 1;
+        const int bottom = strip.height() - 1;
+        for (const QPoint point :
+             {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
+              QPoint(0, bottom / 2), QPoint(right, bottom / 2), QPoint(right / 2, bottom)}) {
+            EXPECT_NE(strip.pixelColor(point), base)
+                << "width " << width << " at " << point.x() << "," << point.y();
+        }
+    }
+}
+
 TEST_F(MainFrameTest, EachScreenHasItsSoftKeysAndMenu) {
     CMainFrame frame;
     frame.show();
