@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the tests.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/Host.h"
@@ -33,5 +34,18 @@ public:
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Sets the local zone (TZ) for the life of the object. POSIX zone strings
+// need no zone database: "CST-8" is eight hours east of UTC all year.
+class CLocalZone {
+public:
+    explicit CLocalZone(const char* zone);
+    ~CLocalZone();
+    CLocalZone(const CLocalZone&) = delete;
+    CLocalZone& operator=(const CLocalZone&) = delete;
+
+private:
+    std::optional<std::string> saved;
+};
 
 }  // namespace vantrel::test

@@ -10,11 +10,13 @@
 #include <algorithm>
 
 #include "base/Strings.h"
+#include "platform/Host.h"
 #include "ui/BackgroundPicture.h"
 #include "ui/Controls.h"
 #include "ui/Icons.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
+#include "update/ShownDate.h"
 
 namespace vantrel {
 
@@ -51,6 +53,16 @@ qsizetype KeepWhole(const QString& text, qsizetype count) {
 }
 
 }  // namespace
+
+QString RowDate(const CNewsItem& item, int64_t nowFileTime) {
+    if (item.pubTime > 0) {
+        const std::u16string shown = ShortDate(item.pubTime, nowFileTime);
+        if (!shown.empty()) {
+            return QString::fromStdU16String(shown);
+        }
+    }
+    return QString::fromStdU16String(item.pubDate);
+}
 
 QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width) {
     static const QString kDots = QStringLiteral("..");
@@ -371,6 +383,8 @@ void CItemList::OpenSelectedItem() {
     auto item = std::make_unique<CNewsItem>();
     item->title = record->title;
     item->link = record->link;
+    item->pubDate = record->pubDate;
+    item->pubTime = record->pubTime;
     item->storeName = storeName;
     item->recordId = recordId;
     item->recordIndex = record->recordIndex;
@@ -492,7 +506,7 @@ void CItemList::DrawRow(QPainter& painter, const QRect& rect, int row, bool sele
     painter.drawText(
         QRect(titleLeft, rect.top() + 1, rect.right() + 1 - titleLeft, rect.height() - 1),
         Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-        QString::fromStdU16String(item->pubDate));
+        RowDate(*item, Host().NowFileTime()));
 
     painter.setPen(text);
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
@@ -534,7 +548,7 @@ void CItemList::DrawSelectedRow(QPainter& painter, const QRect& rect, const CNew
         p.setPen(kDateColour);
         p.drawText(QRect(0, 1, width, height - 1),
                    Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-                   QString::fromStdU16String(item.pubDate));
+                   RowDate(item, Host().NowFileTime()));
         p.setPen(palette().color(QPalette::WindowText));
         p.drawLine(0, height - 1, width - 1, height - 1);
     }

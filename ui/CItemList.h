@@ -127,4 +127,9 @@ private:
 // the dots too).
 QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width);
 
+// The date a row shows for item at nowFileTime: the store's time in the short
+// local form (update/ShownDate.h), or the feed's own text for a record that
+// has no time.
+QString RowDate(const CNewsItem& item, int64_t nowFileTime);
+
 }  // namespace vantrel

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "ui/CWebPageView.h"
+#include "ui/ReadingPage.h"
 #include "update/OfflinePages.h"
+#include "update/ShownDate.h"
 
 namespace vantrel {
 
@@ -28,23 +30,29 @@ QString FileUrlPath(const QString& path) {
 
 }  // namespace
 
-// Titles are text (the feed's markup was taken out when it was read) and
-// links are addresses: both are escaped, so that a "<" in a title shows as
-// itself and a quote in a link cannot end its attribute. The description is
-// the feed's HTML and goes in as it is.
+// Titles and dates are text (the feed's markup was taken out when it was
+// read) and links are addresses: all are escaped, so that a "<" in a title
+// shows as itself and a quote in a link cannot end its attribute. The
+// description is the feed's HTML and goes in as it is.
 QString ComposeItemPage(const CNewsItem& item) {
-    QString page =
-        QStringLiteral("<center><b>") + QString::fromStdU16String(item.title).toHtmlEscaped() +
-        QStringLiteral("</b></center><br>") + QString::fromStdU16String(item.description);
+    QString page = QStringLiteral("<h1>") + QString::fromStdU16String(item.title).toHtmlEscaped() +
+                   QStringLiteral("</h1>");
+    const std::u16string date = item.pubTime > 0 ? FullDate(item.pubTime) : item.pubDate;
+    if (!date.empty()) {
+        page += QStringLiteral("<p class=\"date\">") +
+                QString::fromStdU16String(date).toHtmlEscaped() + QStringLiteral("</p>");
+    }
+    page += QStringLiteral("<div class=\"content\">") +
+            QString::fromStdU16String(item.description) + QStringLiteral("</div>");
     const QString offline = QString::fromStdU16String(OfflinePagePath(item.storeName, item.title));
     QFile copy(offline);
     if (copy.open(QIODevice::ReadOnly)) {
-        page += QStringLiteral("<p><center><a href=\"file://") + FileUrlPath(offline) +
-                QStringLiteral("\">查看离线内容</a></center>");
+        page += QStringLiteral("<p class=\"more\"><a href=\"file://") + FileUrlPath(offline) +
+                QStringLiteral("\">查看离线内容</a></p>");
     } else {
-        page += QStringLiteral("<p><center><a href=\"") +
+        page += QStringLiteral("<p class=\"more\"><a href=\"") +
                 QString::fromStdU16String(item.link).toHtmlEscaped() +
-                QStringLiteral("\">查看全文</a></center>");
+                QStringLiteral("\">查看全文</a></p>");
     }
     return page;
 }
@@ -54,7 +62,7 @@ CHtmlView* CreatePageView(QWidget* parent) {
 }
 
 void ShowItemPage(CHtmlView& view, const CNewsItem& item) {
-    const QString page = ComposeItemPage(item);
+    const QString page = ReadingPage(ComposeItemPage(item), ReadingColours(view.palette()));
     view.Clear();
     view.AddHtml(page);
     view.EndOfSource();

@@ -8,18 +8,21 @@
 
 namespace vantrel {
 
-// The page text of item: bold centred title, description, and the link to
-// the saved offline copy when it can be read, else to the full text. Title,
-// description and link are put in unchanged; in the offline link only the
-// characters that would end or change a file URL (% # ? & " < > \, spaces
-// and control characters) are percent-encoded.
+// The body of item's page: the title (h1), its date (p.date: the full local
+// date of the store's time, else the feed's date text, else none), the
+// description (div.content), and the link to the saved offline copy when it
+// can be read, else to the full text (p.more). Title, date, description and
+// link are put in unchanged; in the offline link only the characters that
+// would end or change a file URL (% # ? & " < > \, spaces and control
+// characters) are percent-encoded.
 QString ComposeItemPage(const CNewsItem& item);
 
 // The page viewer of the item page screen (a web engine view behind the
 // CHtmlView operations, made when it first shows a page).
 CHtmlView* CreatePageView(QWidget* parent);
 
-// Shows item in view as the item page: clear, the page text, end of source.
+// Shows item in view as the item page: clear, the page text in the reading
+// page of the view's theme (ui/ReadingPage.h), end of source.
 void ShowItemPage(CHtmlView& view, const CNewsItem& item);
 
 // Registers what the page viewer needs from the process before the

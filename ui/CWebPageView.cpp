@@ -241,6 +241,9 @@ void CWebPageView::EnsureView() {
     view = new QWebEngineView(this);
     view->setPage(new CItemWebPage(profile, *this, view));
     view->setContextMenuPolicy(Qt::NoContextMenu);
+    // The theme's page colour until the page paints, so that a dark theme
+    // never flashes a white page.
+    view->page()->setBackgroundColor(palette().color(QPalette::Base));
     layout()->addWidget(view);
     setFocusProxy(view);
     view->setZoomFactor(ZoomFactorForLevel(zoomLevel));

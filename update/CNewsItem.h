@@ -24,6 +24,9 @@ public:
     std::u16string description;
     std::u16string link;
     std::u16string pubDate;  // as the feed wrote it
+    // When read back: the store's UTC file time of the item (update/PubDate.h),
+    // its date's, or the time it was stored when the feed gave none.
+    int64_t pubTime = 0;
     std::u16string title;
     ReadState readState = ReadState::None;
     // The store's own id of the record when read back (0 otherwise). Marking

@@ -92,6 +92,9 @@ void FillItem(const CStoreRecord& record, CNewsItem& item) {
     item.link = TextOf(record, kPropLink);
     item.pubDate = TextOf(record, kPropPubDate);
     item.readState = ReadStateFromText(TextOf(record, kPropReadState));
+    if (const CStoreProp* time = record.Find(kPropPubTime)) {
+        item.pubTime = time->FileTimeValue();
+    }
     item.recordId = record.recordId;
     if (const CStoreProp* key = record.Find(kPropItemKey); key && item.link.empty()) {
         item.guid = key->Text();  // so that a favourite's copy is known by it too

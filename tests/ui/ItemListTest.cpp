@@ -17,6 +17,7 @@
 #include "ui/CItemList.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
+#include "update/PubDate.h"
 
 namespace vantrel {
 namespace {
@@ -29,7 +30,9 @@ public:
     void ShowMessageText(const std::u16string&, int) override { messages.push_back(0); }
     void PlayFailureSound() override {}
     void Pause(int) override {}
+    int64_t NowFileTime() override { return now ? now : CHost::NowFileTime(); }
     std::vector<int> messages;
+    int64_t now = 0;  // the host's clock when set
 };
 
 // Records what the list asks of the main window, in order.
@@ -133,6 +136,40 @@ TEST_F(ItemListTest, FillsNewestFirstSelectsRowZeroAndShowsTheHint) {
     list->Clear();
     EXPECT_EQ(list->RowCount(), 0);
     EXPECT_EQ(list->SelectedRow(), -1);
+}
+
+// Rows show the store's times in the local zone's short form; an undated
+// item the time it was stored; the feed's date text stays as it was.
+TEST_F(ItemListTest, RowsShowShortLocalDatesAndUndatedItemsTheirStoredTime) {
+    test::CLocalZone zone("CST-8");
+    ASSERT_TRUE(ParsePubDate(u"2026-12-28 09:30", quiet.now));
+    CChannel channel;
+    channel.storeName = u"1.xml";
+    for (const char16_t* date :
+         {u"Wed, 28 Dec 2022 12:00:00 GMT", u"2026-12-24T08:00:00Z",
+          u"Sun, 27 Dec 2026 21:00:00 +0800", u"Mon, 28 Dec 2026 03:00:00 +0800", u""}) {
+        CNewsItem item = Item(static_cast<int>(channel.items.size()));
+        item.pubDate = date;
+        channel.items.push_back(item);
+    }
+    ASSERT_EQ(channel.StoreItems(), 1);
+    auto list = MakeList(u"1.xml");
+    ASSERT_EQ(list->RowCount(), 5);
+    const std::vector<QString> shown = {"今天 09:30", "今天 03:00", "昨天 21:00", "12月24日",
+                                        "2022年12月28日"};
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(RowDate(*list->Row(row), quiet.now), shown[size_t(row)]) << row;
+    }
+    EXPECT_EQ(list->Row(0)->pubDate, u"");
+    EXPECT_EQ(list->Row(1)->pubDate, u"Mon, 28 Dec 2026 03:00:00 +0800");
+    // A record without a time (never read from a store) shows its text.
+    EXPECT_EQ(RowDate(Item(3), quiet.now), QStringLiteral("Mon, 01 Jan 2024 00:03:00 GMT"));
+
+    // The item opened carries its time for the page's full date.
+    list->SelectRow(1);
+    list->OpenSelectedItem();
+    ASSERT_EQ(host.items.size(), 1u);
+    EXPECT_EQ(host.items[0]->pubTime, list->Row(1)->pubTime);
 }
 
 TEST_F(ItemListTest, EmptyOrMissingStoreLeavesTheListEmptyAndTheStatusAlone) {

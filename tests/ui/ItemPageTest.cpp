@@ -18,6 +18,7 @@
 #include "tests/ui/UiTestUtil.h"
 #include "ui/CPageView.h"
 #include "ui/CWebPageView.h"
+#include "ui/ReadingPage.h"
 #include "update/OfflinePages.h"
 
 namespace vantrel {
@@ -57,18 +58,18 @@ protected:
 TEST_F(ItemPageTest, PageOffersTheFullTextWithoutAnOfflineCopy) {
     const CNewsItem item = Item(u"标题", u"<p>正文</p>");
     EXPECT_EQ(ComposeItemPage(item),
-              QStringLiteral("<center><b>标题</b></center><br><p>正文</p>"
-                             "<p><center><a href=\"http://127.0.0.1/news/1.html\">查看全文</a>"
-                             "</center>"));
+              QStringLiteral("<h1>标题</h1><div class=\"content\"><p>正文</p></div>"
+                             "<p class=\"more\"><a href=\"http://127.0.0.1/news/1.html\">查看全文"
+                             "</a></p>"));
 }
 
 TEST_F(ItemPageTest, PageOffersTheOfflineCopyWhenItCanBeRead) {
     const CNewsItem item = Item(u"标题:a/b?", u"<p>正文</p>");
     WriteOfflineCopy(item, "<html>saved</html>");
-    EXPECT_EQ(ComposeItemPage(item), QStringLiteral("<center><b>标题:a/b?</b></center><br>"
-                                                    "<p>正文</p><p><center><a href=\"") +
-                                         OfflineUrl(item) +
-                                         QStringLiteral("\">查看离线内容</a></center>"));
+    EXPECT_EQ(ComposeItemPage(item),
+              QStringLiteral("<h1>标题:a/b?</h1><div class=\"content\"><p>正文</p></div>"
+                             "<p class=\"more\"><a href=\"") +
+                  OfflineUrl(item) + QStringLiteral("\">查看离线内容</a></p>"));
     EXPECT_TRUE(OfflineUrl(item).endsWith(QStringLiteral("/OfflinePages/7.xml/标题：a／b？.htm")));
 }
 
@@ -77,22 +78,36 @@ TEST_F(ItemPageTest, FavouritesLookForTheirCopyUnderTheirOwnStore) {
     WriteOfflineCopy(fromFeed, "saved");
     const CNewsItem favourite = Item(u"Story", u"text", u"Favourite");
     EXPECT_TRUE(ComposeItemPage(favourite).endsWith(
-        QStringLiteral("<a href=\"http://127.0.0.1/news/1.html\">查看全文</a></center>")));
+        QStringLiteral("<a href=\"http://127.0.0.1/news/1.html\">查看全文</a></p>")));
 }
 
 // Titles are text and show as written; the description is HTML.
 TEST_F(ItemPageTest, TitleIsEscapedAndDescriptionGoesInUnchanged) {
     EXPECT_EQ(ComposeItemPage(Item(u"a <b & c", u"<i>x</i>")),
-              QStringLiteral("<center><b>a &lt;b &amp; c</b></center><br><i>x</i>"
-                             "<p><center><a href=\"http://127.0.0.1/news/1.html\">查看全文</a>"
-                             "</center>"));
+              QStringLiteral("<h1>a &lt;b &amp; c</h1><div class=\"content\"><i>x</i></div>"
+                             "<p class=\"more\"><a href=\"http://127.0.0.1/news/1.html\">查看全文"
+                             "</a></p>"));
     CNewsItem quoted = Item(u"t", u"");
     quoted.link = u"http://127.0.0.1/a?x=\"><script>";
     EXPECT_TRUE(ComposeItemPage(quoted).contains(
         QStringLiteral("href=\"http://127.0.0.1/a?x=&quot;&gt;&lt;script&gt;\"")));
     // A description that could not be read is one space.
     EXPECT_TRUE(ComposeItemPage(Item(u"t", u" "))
-                    .startsWith(QStringLiteral("<center><b>t</b></center><br> <p><center>")));
+                    .startsWith(QStringLiteral("<h1>t</h1><div class=\"content\"> </div><p")));
+}
+
+// The page shows the full local date of the store's time; an item read
+// from no store shows the feed's text, escaped; the stored text is kept.
+TEST_F(ItemPageTest, PageShowsTheFullDate) {
+    test::CLocalZone zone("CST-8");
+    CNewsItem item = Item(u"t", u"x");
+    item.pubDate = u"Mon, 28 Dec 2026 03:00:00 +0800 <b>";
+    EXPECT_TRUE(ComposeItemPage(item).startsWith(QStringLiteral(
+        "<h1>t</h1><p class=\"date\">Mon, 28 Dec 2026 03:00:00 +0800 &lt;b&gt;</p>")));
+    item.pubTime = 134428716000000000;  // 2026-12-27 19:00 UTC
+    EXPECT_TRUE(ComposeItemPage(item).startsWith(
+        QStringLiteral("<h1>t</h1><p class=\"date\">2026年12月28日 星期一 03:00</p>")));
+    EXPECT_EQ(item.pubDate, u"Mon, 28 Dec 2026 03:00:00 +0800 <b>");
 }
 
 TEST_F(ItemPageTest, OfflineLinkEncodesWhatWouldBreakTheUrl) {
@@ -102,7 +117,7 @@ TEST_F(ItemPageTest, OfflineLinkEncodesWhatWouldBreakTheUrl) {
     EXPECT_TRUE(
         page.contains(QStringLiteral("/OfflinePages/7.xml/C%23%20100%25%20%26%20more.htm\"")))
         << page.toStdString();
-    const QString href = page.section(u'"', 1, 1);
+    const QString href = page.section(QStringLiteral("href=\""), 1).section(u'"', 0, 0);
     EXPECT_EQ(QUrl(href).toLocalFile(),
               QString::fromStdU16String(OfflinePagePath(item.storeName, item.title)));
 }
@@ -236,6 +251,87 @@ TEST_F(WebPageTest, SettingsReachTheViewMadeWhenFirstNeeded) {
     view.SetShrinkToFit(false);
     EXPECT_TRUE(
         view.WebView()->page()->scripts().find(QStringLiteral("vantrel-shrink-to-fit")).isEmpty());
+}
+
+// The reading page in a light and a dark theme: one sans-serif stack, line
+// height 1.6, a measure centred on a wide window, pictures and tables fitted
+// to the width, the theme's colours, and on the dark page a feed's own dark
+// colours set aside while its links stay readable.
+TEST_F(WebPageTest, ReadingPageFollowsTheThemeAndKeepsTextReadable) {
+    const std::u16string body =
+        u"<p id=styled style=\"color:#000;background-color:#fff\">黑字 black</p>"
+        u"<font id=font color=black>旧式</font><table id=table bgcolor=white>"
+        u"<tr><td>" +
+        std::u16string(400, u'x') +
+        u"</td></tr></table><img id=img width=3000 height=300>"
+        u"<a id=link href=\"http://127.0.0.1/a\" style=\"color:#00008b\">链接</a>";
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Link, QColor(0, 0, 255));  // unreadable on the dark page
+    struct Case {
+        const char* name;
+        QPalette palette;
+        int width;
+    };
+    for (const Case& c : {Case{"light", QPalette(Qt::white), 1280}, Case{"dark", dark, 480}}) {
+        SCOPED_TRACE(c.name);
+        const CReadingColours colours = ReadingColours(c.palette);
+        EXPECT_EQ(colours.dark, c.palette == dark);
+        EXPECT_GE(ContrastRatio(colours.text, colours.background), 4.5);
+        EXPECT_GE(ContrastRatio(colours.link, colours.background), 4.5);
+
+        CWebPageView view;
+        view.setPalette(c.palette);
+        view.resize(c.width, 600);
+        view.show();
+        ShowItemPage(view, Item(u"Title 标题", body));
+        ASSERT_TRUE(WaitForLoad(view.WebView()));
+        auto style = [&](const char* element, const char* property) {
+            return RunScript(view.WebView(),
+                             QStringLiteral("getComputedStyle(document.querySelector('%1'))"
+                                            ".getPropertyValue('%2')")
+                                 .arg(element, property));
+        };
+        auto number = [&](const QString& script) { return RunScript(view.WebView(), script); };
+        auto rgb = [](const QColor& colour) {
+            return QStringLiteral("rgb(%1, %2, %3)")
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue());
+        };
+        EXPECT_TRUE(style("body", "font-family").startsWith("\"Noto Sans CJK SC\""));
+        EXPECT_TRUE(style("body", "font-family").endsWith("sans-serif"));
+        EXPECT_EQ(style("body", "line-height"), "25.6px");
+        EXPECT_EQ(style("html", "background-color"), rgb(colours.background));
+        EXPECT_EQ(style("h1", "color"), rgb(colours.text));
+        const int pageWidth = number("document.documentElement.clientWidth").toInt();
+        const int articleWidth =
+            number("document.querySelector('article').getBoundingClientRect().width").toInt();
+        const int articleLeft =
+            number("document.querySelector('article').getBoundingClientRect().left").toInt();
+        EXPECT_LE(articleWidth, 38 * 16) << "a readable measure";
+        EXPECT_LE(number("document.querySelector('#img').getBoundingClientRect().width").toInt(),
+                  articleWidth);
+        EXPECT_LE(number("document.querySelector('#table').getBoundingClientRect().right").toInt(),
+                  articleLeft + articleWidth);
+        EXPECT_LE(number("document.documentElement.scrollWidth").toInt(), pageWidth)
+            << "nothing runs off to the right";
+        if (c.width > 1000) {
+            EXPECT_NEAR(articleLeft, (pageWidth - articleWidth) / 2, 2) << "centred";
+        } else {
+            EXPECT_GT(articleLeft, 8) << "margins";
+        }
+        if (colours.dark) {
+            EXPECT_EQ(style("#styled", "color"), rgb(colours.text));
+            EXPECT_EQ(style("#styled", "background-color"), "rgba(0, 0, 0, 0)");
+            EXPECT_EQ(style("#font", "color"), rgb(colours.text));
+            EXPECT_EQ(style("#table", "background-color"), "rgba(0, 0, 0, 0)");
+            EXPECT_EQ(style("#link", "color"), rgb(colours.link));
+        } else {
+            EXPECT_EQ(style("#styled", "color"), "rgb(0, 0, 0)") << "the feed's own colours";
+        }
+    }
 }
 
 // A page with scripts on cannot read local files; its link to the saved copy

@@ -18,33 +18,12 @@
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 #include "update/PubDate.h"
+#include "update/ShownDate.h"
 
 namespace vantrel {
 namespace {
 
-// Sets the local zone (TZ) for the life of the object. POSIX zone strings
-// need no zone database: "CST-8" is eight hours east of UTC all year.
-class CLocalZone {
-public:
-    explicit CLocalZone(const char* zone) {
-        if (const char* old = getenv("TZ")) {
-            saved = old;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~CLocalZone() {
-        if (saved) {
-            setenv("TZ", saved->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved;
-};
+using test::CLocalZone;
 
 // The UTC time of a text as "YYYY-MM-DDTHH:MM:SS.mmm", or "no date".
 std::string Read(std::u16string_view text) {
@@ -427,6 +406,53 @@ TEST_F(PubTimePatchTest, AFailedPatchLeavesTheVolumeAsItWas) {
         EXPECT_EQ(read.ColumnInt64(0), FileTime(rows[i].storedTime)) << i;
         read.Reset();
     }
+}
+
+// The dates the item list and the item page show, read in the local zone
+// against a fixed clock: the day boundaries are local midnights, not UTC
+// ones, and "yesterday" crosses months and years.
+TEST(ShownDateTest, ShortDatesByLocalDay) {
+    struct Case {
+        const char* zone;
+        std::u16string_view now;   // local unless it names a zone
+        std::u16string_view item;  // as a feed writes it
+        std::u16string_view shown;
+    } cases[] = {
+        {"CST-8", u"2026-12-28 09:30", u"Mon, 28 Dec 2026 03:00:00 +0800", u"今天 03:00"},
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-28T01:30:00Z", u"今天 09:30"},
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-27T16:00:00Z", u"今天 00:00"},  // UTC's yesterday
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-27T15:59:59Z", u"昨天 23:59"},
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-27 00:00", u"昨天 00:00"},
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-26 23:59", u"12月26日"},
+        {"CST-8", u"2026-12-28 09:30", u"2026-01-01 00:00", u"1月1日"},
+        {"CST-8", u"2026-12-28 09:30", u"2025-12-28 09:30", u"2025年12月28日"},
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-28 18:00", u"今天 18:00"},  // ahead of our clock
+        {"CST-8", u"2026-12-28 09:30", u"2026-12-29 08:00", u"12月29日"},
+        {"CST-8", u"2027-01-01 00:10", u"2026-12-31 22:00", u"昨天 22:00"},  // across the year
+        {"CST-8", u"2027-01-01 00:10", u"2026-12-30 22:00", u"2026年12月30日"},
+        {"CST-8", u"2027-01-01 00:10", u"2027-01-01 00:05", u"今天 00:05"},
+        {"CST-8", u"2028-03-01 08:00", u"2028-02-29 20:00", u"昨天 20:00"},  // a leap day
+        {"CST-8", u"2026-03-01 08:00", u"2026-02-28 20:00", u"昨天 20:00"},
+        {"EST5", u"2026-12-28T14:00:00Z", u"2026-12-28T03:00:00Z", u"昨天 22:00"},
+        {"EST5", u"2027-01-01T03:00:00Z", u"2027-01-01T01:00:00Z", u"今天 20:00"},
+    };
+    for (const Case& c : cases) {
+        CLocalZone zone(c.zone);
+        int64_t now = 0;
+        int64_t item = 0;
+        ASSERT_TRUE(ParsePubDate(c.now, now));
+        ASSERT_TRUE(ParsePubDate(c.item, item));
+        EXPECT_EQ(Utf16ToUtf8(ShortDate(item, now)), Utf16ToUtf8(c.shown))
+            << c.zone << " " << Utf16ToUtf8(c.item);
+    }
+}
+
+TEST(ShownDateTest, FullDateOfTheItemPage) {
+    CLocalZone zone("CST-8");
+    EXPECT_EQ(Utf16ToUtf8(FullDate(FileTime({2026, 12, 27, 19, 5, 59, 999}))),
+              "2026年12月28日 星期一 03:05");
+    EXPECT_EQ(Utf16ToUtf8(FullDate(FileTime({2026, 12, 31, 16, 0, 0, 0}))),
+              "2027年1月1日 星期五 00:00");
 }
 
 }  // namespace
