@@ -1,5 +1,6 @@
 #include "ui/CFeedTree.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,6 +14,7 @@
 #include "ui/BackgroundPicture.h"
 #include "ui/CItemList.h"
 #include "ui/Icons.h"
+#include "ui/Touch.h"
 #include "update/CItemStore.h"
 
 namespace vantrel {
@@ -38,6 +40,7 @@ CFeedTree::CFeedTree(CCatalogue& catalogue, QWidget* parent)
     // Every paint covers the whole area it repaints; nothing is erased first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    EnableTouchScrolling(*this);
 }
 
 void CFeedTree::SetItemList(CItemList* list, CItemListHost* windowHost) {
@@ -50,7 +53,7 @@ int CFeedTree::Scale(int n) const {
 }
 
 int CFeedTree::RowHeight() const {
-    return std::max(Scale(16), fontMetrics().height()) + Scale(6);
+    return std::max(std::max(Scale(16), fontMetrics().height()) + Scale(6), TouchRowHeight(*this));
 }
 
 std::vector<CCatalogueNode*> CFeedTree::VisibleRows() const {
@@ -297,13 +300,37 @@ void CFeedTree::keyPressEvent(QKeyEvent* event) {
     QAbstractScrollArea::keyPressEvent(event);
 }
 
+// A mouse acts when pressed; a finger when lifted without having dragged
+// (it may be starting to scroll), and not when it only stopped a flick.
 void CFeedTree::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    CCatalogueNode* node = NodeAt(event->position().toPoint().y());
+    if (FromTouch(*event)) {
+        tapStart = TouchScrolling(*viewport()) ? QPoint(-1, -1) : event->position().toPoint();
+        return;
+    }
+    Tap(event->position().toPoint().y());
+}
+
+void CFeedTree::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !FromTouch(*event) || tapStart.x() < 0) {
+        return;
+    }
+    const QPoint start = tapStart;
+    tapStart = QPoint(-1, -1);
+    if ((event->position().toPoint() - start).manhattanLength() <
+            QApplication::startDragDistance() &&
+        !TouchScrolling(*viewport())) {
+        Tap(start.y());
+    }
+}
+
+void CFeedTree::Tap(int y) {
+    CCatalogueNode* node = NodeAt(y);
     if (!node) {
         return;
     }
@@ -312,10 +339,6 @@ void CFeedTree::mousePressEvent(QMouseEvent* event) {
     } else {
         catalogue.Select(node);
     }
-}
-
-void CFeedTree::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
 }
 
 // A double tap neither opens nor closes anything (its first tap selected).

@@ -11,7 +11,8 @@
 // moves to its first feed). Enter opens the selected node: a feed's items in
 // the item list, or a category opened or closed. A tap selects a row; a tap
 // on the row already selected opens it as Enter does (so that a touch screen
-// without keys can read); a double tap does nothing more.
+// without keys can read); a double tap does nothing more. A finger taps
+// when it is lifted without having dragged; a drag scrolls (ui/Touch.h).
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     // The nodes shown, top to bottom: every category, and the feeds of the
     // open ones.
     std::vector<CCatalogueNode*> VisibleRows() const;
+    // The icon or the font's height and padding; on a touch screen at least
+    // TouchRowHeight (ui/Touch.h).
     int RowHeight() const;
     // The row of node in viewport coordinates (empty when it is not shown).
     QRect RowRect(const CCatalogueNode* node) const;
@@ -79,12 +82,15 @@ private:
     void SelectRow(const std::vector<CCatalogueNode*>& rows, int index);
     void EnsureVisible(const CCatalogueNode* node);
     void UpdateScrollRange();
+    // A tap at viewport height y: selects the row, or opens it when selected.
+    void Tap(int y);
 
     CCatalogue& catalogue;
     CItemList* itemList = nullptr;
     CItemListHost* host = nullptr;
     QImage background;
     uint64_t shownSelection = 0;  // id of the selection last scrolled into view
+    QPoint tapStart{-1, -1};      // where a finger went down, until it lifts
 };
 
 }  // namespace vantrel

@@ -14,6 +14,7 @@
 #include "platform_qt/MessageBox.h"
 #include "platform_qt/QtText.h"
 #include "ui/Commands.h"
+#include "ui/Touch.h"
 
 namespace vantrel {
 
@@ -83,6 +84,10 @@ CFileChooser::CFileChooser(QWidget* owner) : CShellDialog(BAR_FILE_CHOOSER, owne
     list->viewport()->installEventFilter(this);
     list->setColumnWidth(0, 70);
     list->setColumnWidth(1, 65);
+    // By pixels, so that a finger moves the rows as far as it goes.
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setItemDelegate(new CTouchRowDelegate(list));
+    EnableTouchScrolling(*list);
 
     auto* layout = new QVBoxLayout(Content());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "ui/BackgroundPicture.h"
 #include "ui/Controls.h"
 #include "ui/Icons.h"
+#include "ui/Touch.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 #include "update/ShownDate.h"
@@ -170,6 +171,19 @@ protected:
         }
         QListView::keyPressEvent(event);
     }
+    // The list scrolls by rows; a finger's scrolling is turned into rows.
+    // The view's own handling of ScrollPrepare comes first: it is what puts
+    // back the selection a finger's press made once the finger drags.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Scroll) {
+            return ScrollByRows(*this, event, list.RowHeight());
+        }
+        const bool handled = QListView::viewportEvent(event);
+        if (event->type() == QEvent::ScrollPrepare) {
+            return ScrollByRows(*this, event, list.RowHeight());
+        }
+        return handled;
+    }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         QListView::mouseDoubleClickEvent(event);
         if (event->button() == Qt::LeftButton) {
@@ -198,6 +212,7 @@ CItemList::CItemList(CItemListHost& host, QWidget* parent) : QWidget(parent), ho
     view->setModel(model);
     view->setItemDelegate(new CItemRowDelegate(*this, view));
     view->setGeometry(rect());
+    EnableTouchScrolling(*view);
     setFocusProxy(view);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current.row()); });
@@ -217,11 +232,13 @@ CItemList::CItemList(CItemListHost& host, QWidget* parent) : QWidget(parent), ho
 
 CItemList::~CItemList() = default;
 
-// Two lines of the list's font and 3 pixels.
+// Two lines of the list's font and 3 pixels; on a touch screen at least
+// TouchRowHeight.
 void CItemList::MeasureRow() {
     QFontMetrics metrics(font());
-    rowHeight =
-        metrics.boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("1\n1")).height() + 3;
+    rowHeight = std::max(
+        metrics.boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("1\n1")).height() + 3,
+        TouchRowHeight(*this));
     view->doItemsLayout();
 }
 
