@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace vantrel {
@@ -88,6 +89,7 @@ void CWindowPlacement::ShowAtStart(bool fullScreen) {
         ShowMaximised();
     } else {
         window.show();
+        maximiseRetries = 0;
         maximiseCheck.start();
     }
 }
@@ -95,6 +97,7 @@ void CWindowPlacement::ShowAtStart(bool fullScreen) {
 void CWindowPlacement::ShowMaximised() {
     window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     window.show();
+    maximiseRetries = 1;
     maximiseCheck.start();
 }
 
@@ -102,19 +105,27 @@ void CWindowPlacement::ToBackground() {
     Record();
     saveTimer.stop();
     Save();
+    // On the way out a window manager may report passing states (openbox:
+    // neither maximised nor minimised); none of them is the state it left
+    // with.
+    inBackground = true;
     window.showMinimized();
 }
 
 void CWindowPlacement::FromBackground() {
-    // The window system may have dropped the maximised flag while the window
-    // was away; the recorded state is the one it left with.
-    Qt::WindowStates target = window.windowState() & ~Qt::WindowMinimized;
-    if (state.maximised) {
-        target |= Qt::WindowMaximized;
-    }
-    window.setWindowState(target);
+    // The recorded state is the one it left with, taken before the window
+    // system reports the states it passes through on the way back; it may
+    // drop the maximised state then, which the check asks for again.
+    const bool maximised = state.maximised;
+    inBackground = false;
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
-    maximiseCheck.start();
+    if (maximised) {
+        ShowMaximised();
+    } else {
+        maximiseRetries = 0;
+        maximiseCheck.start();
+    }
 }
 
 // A window asked to be maximised or full screen that does not cover its
@@ -124,6 +135,22 @@ void CWindowPlacement::CheckMaximised() {
     if (now & Qt::WindowMinimized) {
         return;
     }
+    if (maximiseRetries > 0 && !(now & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // Asked to be maximised and not: asked once more, through the
+        // native window, whose idea of its state may differ from the
+        // widget's after the window system's reports (a window given back
+        // from the background).
+        --maximiseRetries;
+        if (QWindow* native = window.windowHandle()) {
+            native->setWindowStates(now);
+            native->setWindowStates(now | Qt::WindowMaximized);
+        } else {
+            window.setWindowState(now | Qt::WindowMaximized);
+        }
+        maximiseCheck.start();
+        return;
+    }
+    maximiseRetries = 0;
     if (now & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
         const QScreen* screen = window.screen();
         const QRect area =
@@ -144,6 +171,14 @@ bool CWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::WindowStateChange:
                 Record();
                 break;
+            case QEvent::ActivationChange:
+                // Brought back by the window system (a task bar) rather than
+                // by a second start.
+                if (inBackground && window.isActiveWindow() &&
+                    !(window.windowState() & Qt::WindowMinimized)) {
+                    FromBackground();
+                }
+                break;
             default:
                 break;
         }
@@ -154,7 +189,7 @@ bool CWindowPlacement::eventFilter(QObject* watched, QEvent* event) {
 // In the background the state the window left with stands; a maximised or
 // full-screen window keeps the size it had before.
 void CWindowPlacement::Record() {
-    if (!started || !window.isVisible()) {
+    if (!started || inBackground || !window.isVisible()) {
         return;
     }
     const Qt::WindowStates now = window.windowState();

@@ -83,7 +83,9 @@ private:
     CWindowState state;
     QTimer saveTimer;
     QTimer maximiseCheck;
-    bool started = false;  // nothing is recorded before ShowAtStart
+    bool started = false;       // nothing is recorded before ShowAtStart
+    int maximiseRetries = 0;    // requests to maximise the check may repeat
+    bool inBackground = false;  // from ToBackground until back; nothing is recorded
 };
 
 }  // namespace vantrel
