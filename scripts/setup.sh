@@ -16,7 +16,7 @@ packages=(
   clang clang-format libclang-rt-14-dev
   clang-format-14 clang-tidy-14
   fonts-wqy-microhei
-  xvfb xauth x11-utils x11-apps xdotool python3
+  xvfb xauth x11-utils x11-apps xdotool openbox python3
   shellcheck
   desktop-file-utils appstream
 )

@@ -15,7 +15,7 @@
 #   session_begin LABEL [FOLDER]  messages "LABEL: ...", the work folder
 #                                 (a fresh one under /tmp unless FOLDER is
 #                                 given), the cleanup at exit
-#   start_display                 Xvfb of its own, DISPLAY exported
+#   start_display [SIZE]          Xvfb of its own, DISPLAY exported
 #   start_feed_server DIR DELAY [PORT]   serves DIR on 127.0.0.1; sets port
 #   use_folders DATA [HOME]       data, home and runtime folders
 #   start_program                 starts $vantrel, waits for its first frame
@@ -169,18 +169,22 @@ wait_until() {
     done
 }
 
-# Starts a virtual display of its own and exports DISPLAY; the pointer goes
-# to the far corner, away from every window and menu.
+# Starts a virtual display of its own, of SIZE (WIDTHxHEIGHT, 800x900 when
+# not given), and exports DISPLAY; the pointer goes to the far corner, away
+# from every window and menu.
 start_display() {
+    local size=${1:-800x900}
     need_tools Xvfb xdotool
+    rm -f "$work/displayfd"
     mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
     pids+=($!)
     local display
     display=$(timeout 20 head -n1 "$work/displayfd") || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     rm -f "$work/displayfd"
     export DISPLAY=":$display"
-    timeout 10 xdotool mousemove 799 899 || fail "xdotool cannot reach the display $DISPLAY"
+    timeout 10 xdotool mousemove $((${size%x*} - 1)) $((${size#*x} - 1)) ||
+        fail "xdotool cannot reach the display $DISPLAY"
 }
 
 # Serves folder DIR on 127.0.0.1 (feed_server.py), on PORT or a free port;
