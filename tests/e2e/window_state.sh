@@ -17,12 +17,21 @@ vantrel=$1
 session_begin "e2e window"
 need_tools Xvfb xdotool xprop xwininfo openbox
 
-# Starts openbox on the display and waits until it manages the screen.
+# Starts openbox on the display and waits until it manages the screen; an
+# openbox that ends at once (it could not reach the display) is started
+# again, three times at most.
 start_window_manager() {
-    openbox --sm-disable >"$work/openbox-$1.log" 2>&1 &
-    pids+=($!)
-    wait_until 20 has_window_manager || fail "openbox did not start: $(cat "$work/openbox-$1.log")"
+    local attempt wm
+    for attempt in 1 2 3; do
+        openbox --sm-disable >"$work/openbox-$1-$attempt.log" 2>&1 &
+        wm=$!
+        pids+=("$wm")
+        wait_until 20 wm_up_or_gone "$wm"
+        has_window_manager && return 0
+    done
+    fail "openbox did not start: $(cat "$work/openbox-$1-3.log")"
 }
+wm_up_or_gone() { has_window_manager || ! kill -0 "$1" 2>/dev/null; }
 has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # The main window's client size, "WIDTH HEIGHT", and whether it is mapped.
@@ -50,7 +59,8 @@ expect_maximised() {
 }
 
 # A phone-sized screen with a window manager.
-start_display 480x800
+display_size=480x800
+start_display
 start_window_manager phone
 use_folders phone
 start_program
@@ -78,7 +88,8 @@ expect_maximised "after a restart"
 quit_program
 
 # A desktop screen: a window resized keeps its size over a restart.
-start_display 1280x800
+display_size=1280x800
+start_display
 start_window_manager desktop
 use_folders desktop
 start_program
@@ -95,7 +106,8 @@ quit_program
 
 # A small screen with no window manager: maximising is ignored, and the
 # window takes the screen itself.
-start_display 640x480
+display_size=640x480
+start_display
 use_folders kiosk
 start_program
 wait_event 'fill 640 480'

@@ -15,7 +15,8 @@
 #   session_begin LABEL [FOLDER]  messages "LABEL: ...", the work folder
 #                                 (a fresh one under /tmp unless FOLDER is
 #                                 given), the cleanup at exit
-#   start_display [SIZE]          Xvfb of its own, DISPLAY exported
+#   start_display                 Xvfb of its own (display_size, 800x900 by
+#                                 default), DISPLAY exported
 #   start_feed_server DIR DELAY [PORT]   serves DIR on 127.0.0.1; sets port
 #   use_folders DATA [HOME]       data, home and runtime folders
 #   start_program                 starts $vantrel, waits for its first frame
@@ -169,11 +170,11 @@ wait_until() {
     done
 }
 
-# Starts a virtual display of its own, of SIZE (WIDTHxHEIGHT, 800x900 when
-# not given), and exports DISPLAY; the pointer goes to the far corner, away
-# from every window and menu.
+# Starts a virtual display of its own, of display_size (WIDTHxHEIGHT,
+# 800x900 when unset), and exports DISPLAY; the pointer goes to the far
+# corner, away from every window and menu.
 start_display() {
-    local size=${1:-800x900}
+    local size=${display_size:-800x900}
     need_tools Xvfb xdotool
     rm -f "$work/displayfd"
     mkfifo "$work/displayfd"
