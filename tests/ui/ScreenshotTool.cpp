@@ -98,7 +98,25 @@ QPalette DarkPalette() {
     return dark;
 }
 
+// At a device pixel ratio of 2 (QT_SCALE_FACTOR=2): the phone and the
+// desktop pictures at twice the pixels, "...@2x.png".
+int RunDoubleDensity(const QString& folder) {
+    bool ok = Scene(folder, "tree-480x640@2x.png", {480, 640}, [](CMainFrame& frame) {
+        frame.Catalogue().ExpandAllCategories();
+        frame.Catalogue().Select(FindNode(frame.Catalogue(), u"新闻"));
+    });
+    QApplication::setPalette(DarkPalette());
+    ok &= Scene(folder, "dark-1280x800@2x.png", {1280, 800}, [](CMainFrame& frame) {
+        frame.Catalogue().ExpandAllCategories();
+        frame.Catalogue().Select(FindNode(frame.Catalogue(), u"Hacker News"));
+    });
+    return ok ? 0 : 1;
+}
+
 int Run(const QString& folder) {
+    if (qApp->devicePixelRatio() > 1.5) {
+        return RunDoubleDensity(folder);
+    }
     bool ok = true;
     ok &= Scene(folder, "tree-240x320.png", {240, 320}, OpenFirstCategory);
     ok &= Scene(folder, "menu-240x320.png", {240, 320}, [](CMainFrame& frame) {
