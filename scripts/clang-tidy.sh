@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks of .clang-tidy (house names, and a few that find real
 # faults) over the core: markup/, net/, catalogue/, update/, platform/
-# outside platform/qt/, and cli/, with their headers. Every finding fails the
+# outside platform/qt/, cli/ and sync/, with their headers. Every finding fails the
 # run. Usage: scripts/clang-tidy.sh [BUILD_DIR] (default build/; configured
 # here when it has no compile_commands.json). Also `cmake --build build
 # --target tidy`. About 3 minutes on two cores.
@@ -30,7 +30,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_CORE_ONLY=ON >/dev/null
 fi
 
-core='(markup|net|catalogue|update|platform|cli)/[^/]+'
+core='(markup|net|catalogue|update|platform|cli|sync)/[^/]+'
 started=$SECONDS
 # run-clang-tidy always asks for colours; they are dropped when the output
 # goes to a file or a log.
