@@ -64,6 +64,8 @@ void ReadFixture(const fs::path& folder, CState& state) {
     state.server.api = values["FRESHRSS_GREADER_API"];
     state.server.user = values["FRESHRSS_USER"];
     state.server.apiPassword = values["FRESHRSS_API_PASSWORD"];
+    state.server.data = values["FRESHRSS_DATA"];
+    state.server.source = values["FRESHRSS_SRC"];
     state.ready = !state.server.api.empty();
     if (!state.ready) {
         state.failed = true;
@@ -115,6 +117,20 @@ CReaderClient FreshRssTest::SignedIn() const {
     CReaderResult login = client.Login(server->user, server->apiPassword);
     EXPECT_TRUE(login.Ok()) << login.errorText;
     return client;
+}
+
+CFreshRss FreshRssTest::NewUser(const std::string& name) const {
+    CFreshRss user = *server;
+    user.user = name;
+    user.apiPassword = name + "-api-password";
+    // FreshRSS's own tool, as start.sh makes the first user; the names are
+    // letters and digits, so the command line needs no quoting beyond this.
+    std::string command = "DATA_PATH='" + server->data + "' php '" + server->source +
+                          "/cli/create-user.php' --user " + name + " --password " + name +
+                          "-password --api-password " + user.apiPassword +
+                          " --language en >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "FreshRSS did not make the user " << name;
+    return user;
 }
 
 std::string RssFeed(const std::string& title, const std::string& siteUrl, int count) {

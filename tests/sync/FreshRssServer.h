@@ -18,6 +18,8 @@ struct CFreshRss {
     std::string api;  // the Google Reader API base, http://127.0.0.1:<port>/api/greader.php
     std::string user;
     std::string apiPassword;
+    std::string data;    // the server's data folder (FRESHRSS_DATA)
+    std::string source;  // the FreshRSS tree it runs (FRESHRSS_SRC)
 };
 
 // Tests that need the server: SetUp skips when none can run here and fails
@@ -28,6 +30,10 @@ protected:
     const CFreshRss& Server() const { return *server; }
     // A client signed in as the test user (the test fails when it cannot).
     CReaderClient SignedIn() const;
+    // A new user of the same server, name and API password of its own, with
+    // no subscriptions: a test that looks at everything a user has (a sync)
+    // sees only what it made itself. name is ASCII letters and digits.
+    CFreshRss NewUser(const std::string& name) const;
 
 private:
     const CFreshRss* server = nullptr;
