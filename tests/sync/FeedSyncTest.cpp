@@ -19,6 +19,7 @@
 #include "tests/TestUtil.h"
 #include "tests/ToolRun.h"
 #include "tests/sync/FreshRssServer.h"
+#include "tests/sync/PrivateSecretService.h"
 #include "tests/sync/StubServer.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
@@ -341,6 +342,31 @@ TEST_F(FeedSyncTest, ToolSetsUpAndSyncsHeadless) {
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_NE(wrong.out.find(Utf16ToUtf8(LoadString(IDS_SYNC_UNAUTHORIZED))), std::string::npos)
         << wrong.out;
+}
+
+// With a secret service, the headless set-up keeps the password there, and
+// `vantrel-cli update` syncs with it unasked: an item read on the server is
+// read here after the update, and no stdin was needed.
+TEST_F(FeedSyncTest, ToolUpdateSyncsWithThePasswordFromTheSecretStore) {
+    test::CPrivateSecretService keyring(test::CPrivateSecretService::Keyring::With);
+    if (keyring.Missing()) {
+        GTEST_SKIP() << keyring.Problem();
+    }
+    ASSERT_TRUE(keyring.Running()) << keyring.Problem();
+    CFeed& feed = Subscribe("Keyring", 2);
+    const std::string tool = "DBUS_SESSION_BUS_ADDRESS='" + keyring.Address() +
+                             "' " VANTREL_CLI " --data-dir '" + folder.Path().string() + "' ";
+    test::CToolRun setUp = test::RunShell("printf '%s\\n' '" + account.apiPassword + "' | " + tool +
+                                          "sync --server '" + account.api + "' --user " +
+                                          account.user + " 2>/dev/null");
+    ASSERT_EQ(setUp.exitCode, 0) << setUp.out;
+    ASSERT_TRUE(client->SetRead({ServerItems()["Keyring item 1"].id}, true).Ok());
+
+    test::CToolRun update = test::RunShell(tool + "update </dev/null 2>&1 >/dev/null");
+    EXPECT_NE(update.out.find(Utf16ToUtf8(LoadString(IDS_SYNC_DONE))), std::string::npos)
+        << update.out;
+    ASSERT_TRUE(CFeedListFile().LoadFeedList(catalogue));
+    EXPECT_EQ(LocalItems(feed.url)["Keyring item 1"].readState, ReadState::Read);
 }
 
 // sync.conf as written, and as a hand edit or another system may leave it.
