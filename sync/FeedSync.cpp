@@ -327,27 +327,28 @@ bool StoreItems(CSyncLedger& ledger, const std::u16string& storeName,
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const CReaderItem& item = **it;
         CSyncItem entry{item.id, storeName, 0, Utf8ToUtf16(item.link), item.read, item.starred};
-        if (!entry.link.empty()) {
-            if (int64_t existing = store.FindLink(entry.link)) {
-                // Stored from the feed's own site before: tied to that
-                // record. Read on either side, it stays read on both (the
-                // queue tells the server at the next sync).
-                CStoreRecord record;
-                store.SeekToRecord(existing);
-                store.ReadRecord(record);
-                const CStoreProp* state = record.Find(kPropReadState);
-                bool readHere = state && ReadStateFromText(state->Text()) == ReadState::Read;
-                if (item.read && !readHere) {
-                    CStoreRecord mark;
-                    mark.recordId = existing;
-                    mark.Add(CStoreProp::OwnedText(kPropReadState,
-                                                   std::u16string(ReadStateText(ReadState::Read))));
-                    store.WriteRecord(mark);
-                }
-                entry.recordId = existing;
-                stored.push_back(entry);
-                continue;
+        // A record stored before: from the feed's own site (by its link),
+        // or by a sync that ended before it could note the item's id.
+        const int64_t existing =
+            entry.link.empty() ? store.FindKey(Utf8ToUtf16(item.id)) : store.FindLink(entry.link);
+        if (existing) {
+            // Tied to that record. Read on either side, it stays read on
+            // both (the queue tells the server at the next sync).
+            CStoreRecord record;
+            store.SeekToRecord(existing);
+            store.ReadRecord(record);
+            const CStoreProp* state = record.Find(kPropReadState);
+            bool readHere = state && ReadStateFromText(state->Text()) == ReadState::Read;
+            if (item.read && !readHere) {
+                CStoreRecord mark;
+                mark.recordId = existing;
+                mark.Add(CStoreProp::OwnedText(kPropReadState,
+                                               std::u16string(ReadStateText(ReadState::Read))));
+                store.WriteRecord(mark);
             }
+            entry.recordId = existing;
+            stored.push_back(entry);
+            continue;
         }
         const int64_t seconds = item.published      ? item.published
                                 : item.receivedUsec ? item.receivedUsec / 1000000
@@ -569,11 +570,12 @@ CSyncResult RunSync(CCatalogue& catalogue, CReaderClient& client, const CSyncAcc
         StoreFailed(result, "cannot use the item volume");
         return result;
     }
+    // Each step runs only when the ones before it went through.
     CReaderResult login = client.Login(account.user, password);
-    bool done = !Failed(login, result) && SendQueue(ledger, client, result) &&
-                SyncSubscriptions(ledger, catalogue, client, result) &&
-                SyncItems(ledger, client, result) && ApplyServerStates(ledger, client, result);
-    (void)done;
+    if (!Failed(login, result) && SendQueue(ledger, client, result) &&
+        SyncSubscriptions(ledger, catalogue, client, result) && SyncItems(ledger, client, result)) {
+        ApplyServerStates(ledger, client, result);
+    }
     result.queued = static_cast<int>(ledger.Queued().size());
     return result;
 }
