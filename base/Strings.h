@@ -47,6 +47,18 @@ enum StringId : int {
     IDS_FEED_DAMAGED = 40301,  // "数据源有错误，已读取部分新闻"
     // A document that is no feed: a web page, an image, an empty answer.
     IDS_NOT_A_FEED = 40302,  // "该地址不是新闻源（RSS、Atom或JSON Feed）"
+    // The sync with a feed server (sync/).
+    IDS_SYNC_ACCOUNT = 40370,          // "同步账户"
+    IDS_SYNC_UNAUTHORIZED = 40371,     // "同步失败：服务器拒绝了用户名或密码"
+    IDS_SYNC_NETWORK = 40372,          // "同步失败：无法连接同步服务器"
+    IDS_SYNC_SERVER_ERROR = 40373,     // "同步失败：同步服务器出错"
+    IDS_SYNC_NO_SECRET_STORE = 40374,  // "没有密钥服务：密码只在本次运行中保存"
+    IDS_SYNC_DONE = 40375,             // "同步完毕"
+    IDS_SYNC_STORE_FAILED = 40376,     // "同步失败：无法读写本地数据"
+    IDS_SYNC_ADDRESS_REFUSED = 40377,  // "同步服务器地址不安全：只有本机地址可以用HTTP"
+    IDS_SYNC_PLAIN_LOOPBACK = 40378,  // "同步服务器使用未加密的HTTP（仅限本机）"
+    IDS_SYNC_NO_ACCOUNT = 40379,      // "尚未设置同步账户"
+    IDS_SYNCING = 40380,              // "正在同步"
 };
 
 // Fixed texts that are not in the string table.

@@ -17,8 +17,10 @@
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "net/CDataConnection.h"
+#include "platform/CSecretStore.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "sync/FeedSync.h"
 #include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
 
@@ -107,6 +109,37 @@ int Usage() {
     return EXIT_USAGE;
 }
 
+// With a sync account set up, every update also syncs, after the feeds, on
+// the catalogue it updated. Only a password from the secret store is used:
+// an update never asks for one, and any failure (a 401 included) is a status
+// line on standard error that leaves the update's outcome as it was;
+// `vantrel-cli sync` is where the user answers for the account.
+void SyncWithUpdate(CCatalogue& catalogue, CNotifyWindow& window) {
+    CSyncAccount account = LoadSyncAccount();
+    if (!account.Configured()) {
+        return;
+    }
+    CSecretReply secret = CSecretStore().Lookup(account.server, account.user);
+    if (secret.status != SecretStatus::Ok) {
+        window.SendStatusText(LoadString(secret.status == SecretStatus::NoService
+                                             ? IDS_SYNC_NO_SECRET_STORE
+                                             : IDS_SYNC_NO_ACCOUNT));
+        return;
+    }
+    if (!MountVolume(ItemVolumePath())) {
+        window.SendStatusText(LoadString(IDS_SYNC_STORE_FAILED));
+        return;
+    }
+    ConnectFeedStores(catalogue);
+    catalogue.onFeedDeleted = nullptr;
+    CReaderClient client(account.server);
+    CSyncResult result = RunSync(catalogue, client, account, secret.secret);
+    if (result.catalogueChanged && !CFeedListFile().SaveFeedList(catalogue)) {
+        window.SendStatusText(LoadString(IDS_SAVE_FAILED));
+    }
+    window.SendStatusText(LoadString(SyncStatusStringId(result.status)));
+}
+
 void PrintResults(const std::vector<CFeedResult>& results) {
     CJsonWriter json;
     json.BeginObject().Key("feeds").BeginArray();
@@ -150,6 +183,8 @@ int CmdUpdate(const Args& args) {
     }
     CUpdatePlan plan = PlanUpdate(catalogue, node);
     if (plan.feeds.empty()) {
+        CStderrWindow window;
+        SyncWithUpdate(catalogue, window);
         PrintResults({});  // nothing to update, as the commands do nothing
         return EXIT_OK;
     }
@@ -180,6 +215,9 @@ int CmdUpdate(const Args& args) {
     worker.SetScratchFile(scratch);
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
+    if (!stopRequested.load()) {
+        SyncWithUpdate(catalogue, site.Window());
+    }
 
     PrintResults(results);
     bool allOk = results.size() == plan.feeds.size();

@@ -18,6 +18,7 @@ int CmdPubDate(const Args& args);
 int CmdItems(const Args& args);
 int CmdUpdate(const Args& args);
 int CmdOpml(const Args& args);
+int CmdSync(const Args& args);
 
 // Prints "vantrel-cli: <message>" on standard error.
 void PrintError(const std::string& message);

@@ -37,6 +37,7 @@ const CommandEntry kCommands[] = {
     {"items", CmdItems, "items STORE"},
     {"update", CmdUpdate, "update [--all | --category NAME | --feed TITLE]"},
     {"opml", CmdOpml, "opml FILE"},
+    {"sync", CmdSync, "sync [--server URL --user NAME]  (API password on standard input)"},
 };
 
 // Without a window there is no status line to keep readable and no sound:

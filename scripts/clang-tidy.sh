@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the checks of .clang-tidy (house names, and a few that find real
 # faults) over the core: platform/, markup/, net/, base/, catalogue/,
-# update/ and cli/, with their headers. Every finding fails the
+# update/, sync/ and cli/, with their headers. Every finding fails the
 # run. Usage: scripts/clang-tidy.sh [BUILD_DIR] (default build/; configured
 # here when it has no compile_commands.json). Also `cmake --build build
 # --target tidy`. About 3 minutes on two cores.
@@ -30,7 +30,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_CORE_ONLY=ON >/dev/null
 fi
 
-core='(platform|markup|net|base|catalogue|update|cli)/[^/]+'
+core='(platform|markup|net|base|catalogue|update|sync|cli)/[^/]+'
 # Headers are reached through each layer's folder link in the build tree
 # (cmake/VantrelLayers.cmake), and named by that path.
 layers="$(cd "$build" && pwd)/layers/[^/]+"

@@ -19,6 +19,11 @@ packages=(
   xvfb xauth x11-utils x11-apps xdotool openbox python3
   shellcheck
   desktop-file-utils appstream
+  libsecret-1-dev
+  # The sync tests: a private D-Bus session with GNOME Keyring for the secret
+  # store, and PHP for the FreshRSS server (tests/sync, DEVELOPERS.md).
+  dbus gnome-keyring
+  php-cli php-curl php-xml php-mbstring php-intl php-zip php-sqlite3 php-gmp
 )
 
 missing=()

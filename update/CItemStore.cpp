@@ -346,6 +346,16 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
     return record.recordId;
 }
 
+bool CItemStore::DeleteRecord(int64_t recordId) {
+    if (!connection) {
+        return false;
+    }
+    CConnection& c = *connection;
+    CSqliteStatement s(c.db, "DELETE FROM records WHERE id = ? AND store = ?");
+    s.Bind(1, recordId).Bind(2, c.databaseId);
+    return Run(s) && c.db.Changes() == 1;
+}
+
 int64_t CItemStore::FindLink(std::u16string_view link) {
     if (!connection) {
         return 0;

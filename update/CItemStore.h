@@ -75,6 +75,10 @@ public:
     // (properties the record does not carry stay as they were). Only the six
     // item properties and the item key can be stored. Returns the record id, 0 on failure.
     int64_t WriteRecord(CStoreRecord& record);
+    // Removes the record with this id from the open database (a favourite
+    // the sync server no longer stars). False when there was no such record
+    // or it could not be removed.
+    bool DeleteRecord(int64_t recordId);
 
     // The id of a record whose link is exactly link, 0 when there is none.
     int64_t FindLink(std::u16string_view link);
