@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/Strings.h"
+#include "catalogue/CFeedListFile.h"
 #include "platform/Host.h"
 #include "update/CUpdateWorker.h"
 
@@ -67,6 +68,21 @@ public:
                 controller.catalogue.NotifyChanged();
             }
         });
+    }
+    // The new address goes into the catalogue and its file at once; a save
+    // that fails keeps it in memory until the next save.
+    bool MoveFeed(uint64_t nodeId, const std::u16string& newUrl) override {
+        bool moved = false;
+        OnInterfaceThread([&] {
+            CCatalogueNode* node = controller.catalogue.FindById(nodeId);
+            if (node && node->entry) {
+                node->entry->url = newUrl;
+                controller.catalogue.NotifyChanged();
+                CFeedListFile().SaveFeedList(controller.catalogue);
+                moved = true;
+            }
+        });
+        return moved;
     }
     CUpdateSettings ReadSettings() override {
         CUpdateSettings read;

@@ -116,7 +116,11 @@ expect_settings() {
 }
 
 # Whether the status line has shown $1 in this start.
-seen_status() { grep -qxF "status $1" "$work/events$run.log"; }
+# A status about one feed names it first ("title：text"): either form counts.
+seen_status() {
+    grep -qxF "status $1" "$work/events$run.log" ||
+        grep '^status ' "$work/events$run.log" | grep -qF -- "：$1"
+}
 
 # Updates the selected node (the left soft key) and waits for the end.
 update_selected() {

@@ -85,7 +85,7 @@ code=$?
 set -e
 rm -f "$work/disk/filler"
 [ "$code" = 1 ] || fail "vantrel-cli update on a full disk exited $code: $(cat "$work/update.err")"
-grep -qx "$disk_text" "$work/update.err" || fail "no disk status from the update: $(cat "$work/update.err")"
+grep -qx "Full Disk News：$disk_text" "$work/update.err" || fail "no disk status from the update: $(cat "$work/update.err")"
 ! grep -q "$network_text" "$work/update.err" || fail "a full disk reported as a network failure"
 grep -q '"ok":false' "$work/update.json" || fail "the update reported success: $(cat "$work/update.json")"
 "$cli" --data-dir "$data" items 1.xml >"$work/items-after.json" || fail "vantrel-cli items"

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "tests/ui/UiTestUtil.h"
 #include "ui/CUpdateController.h"
 #include "update/CItemStore.h"
+#include "update/CUpdateWorker.h"
 
 namespace vantrel {
 namespace {
@@ -140,10 +142,22 @@ TEST_F(UpdateControllerTest, UpdateAllRunsToTheEnd) {
     controller->OnUpdateAll();  // refused while it runs
     ASSERT_TRUE(WaitUntil([&] { return controller->State() == UpdateState::Idle; }, 10000));
     EXPECT_EQ(states, (std::vector<UpdateState>{UpdateState::UpdatingAll, UpdateState::Idle}));
-    EXPECT_EQ(window.log, (std::vector<std::string>{
-                              "progress 9 2", "status 正在更新:A", Status(IDS_UPDATE_DONE),
-                              "progress 1 0", "status 正在更新:B", Status(IDS_UPDATE_FAILED),
-                              Status(IDS_UPDATE_DONE), "progress 1 0", "progress 0 0"}));
+    // A and B download at once: each one's statuses in order, the count last.
+    ASSERT_EQ(window.log.size(), 9u);
+    EXPECT_EQ(window.log.front(), "progress 9 2");
+    EXPECT_EQ(window.log[7], "status " + Utf16ToUtf8(UpdateDoneText(1)));
+    EXPECT_EQ(window.log.back(), "progress 0 0");
+    std::vector<std::string> middle(window.log.begin() + 1, window.log.begin() + 7);
+    auto at = [&](const std::string& event) {
+        return std::find(middle.begin(), middle.end(), event) - middle.begin();
+    };
+    const std::string aDone = "status A：" + Utf16ToUtf8(LoadString(IDS_UPDATE_DONE));
+    const std::string bFailed = "status B：" + Utf16ToUtf8(LoadString(IDS_UPDATE_FAILED));
+    EXPECT_LT(at("status 正在更新:A"), at(aDone));
+    EXPECT_LT(at("status 正在更新:B"), at(bFailed));
+    EXPECT_LT(at(bFailed), 6);
+    EXPECT_EQ(std::count(middle.begin(), middle.end(), "progress 1 0"), 2);
+    EXPECT_EQ(host.sounds, 1);
     EXPECT_EQ(news->Children()[0]->image, IMAGE_FEED);
     EXPECT_EQ(news->Children()[1]->image, IMAGE_FEED_FAILED);
     EXPECT_EQ(connects, 1);
