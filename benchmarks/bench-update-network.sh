@@ -107,7 +107,7 @@ if ((newsboat_ok)); then
 fi
 
 floor="$(python3 -c "import math; f,h,d,t,p=$feeds,$hosts,$delay,$transfers,$per_host; print(max(f*d/t, math.ceil(f/h)*d/p))")"
-echo "$feeds feeds of $items items on $hosts addresses, $delay s a answer; floor $floor s"
+echo "$feeds feeds of $items items on $hosts addresses, $delay s an answer; floor $floor s"
 echo "vantrel: $cold_updated feeds updated in the first run, $warm_unchanged not modified in the second"
 row() {  # name seconds kB exit-code
   python3 -c "import sys; n,s,k,rc,fl=sys.argv[1:]; s=float(s); print(f'{n:<24} {s:7.3f} s {s/float(fl):6.2f}x floor {int(k)/1024:7.1f} MB  exit {rc}')" "$@" "$floor"

@@ -23,6 +23,9 @@ bool CHttpStateStore::CreateTable() {
     // never damage the file, and a write costs no flush of its own.
     db.Exec("PRAGMA journal_mode=WAL");
     db.Exec("PRAGMA synchronous=NORMAL");
+    // One small row a feed, each read or written once an update: no cache
+    // worth its memory.
+    db.Exec("PRAGMA cache_size=-64");
     return db.Exec(
                "CREATE TABLE IF NOT EXISTS feed_http ("
                "store TEXT PRIMARY KEY, url TEXT NOT NULL, etag TEXT NOT NULL, "
