@@ -63,8 +63,7 @@ enum StringId : int {
     IDS_FEED_TOO_LARGE = 40317,    // "源的内容超过%d MB，已放弃"
     IDS_FEED_TIMED_OUT = 40318,    // "下载超时，已放弃"
     // The desktop notification after an update the user did not watch.
-    IDS_NOTIFY_NEW_ITEMS = 40319,    // "%d条新内容"
-    IDS_NOTIFY_NOTHING_NEW = 40320,  // "没有新内容"
+    IDS_NOTIFY_NEW_ITEMS = 40319,  // "%d条新内容"
     // The automatic-update settings.
     IDS_AUTO_UPDATE = 40321,        // "自动更新"
     IDS_AUTO_UPDATE_OFF = 40322,    // "关闭"

@@ -87,6 +87,9 @@ public:
     CNotifyWindow* notifyWindow = nullptr;
     std::u16string title;
     std::vector<CNewsItem> items;
+    // The items the last StoreItems wrote that were not stored before (0
+    // when it stored nothing).
+    int newItems = 0;
     bool downloaded = false;
     bool useGateway = false;
     // Why the last failed Refresh could not download, and the parser's error

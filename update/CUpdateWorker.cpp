@@ -563,6 +563,7 @@ private:
                     break;  // the store said why
                 }
                 outcome.how = channel.damaged ? FeedUpdate::Damaged : FeedUpdate::Updated;
+                outcome.newItems = channel.newItems;
                 break;
             }
             case FetchOutcome::HttpError:

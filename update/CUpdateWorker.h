@@ -125,6 +125,7 @@ struct CFeedResult {
     // took it).
     std::u16string newUrl;
     bool moved = false;
+    int newItems = 0;  // items stored that were not there before
 };
 
 class CUpdateWorker {

@@ -201,6 +201,7 @@ int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, ReadState s
 // feed's transaction is rolled back, 40240 is reported once and 0 returned.
 // What was stored before, read marks included, stays as it was.
 int CChannel::StoreItems() {
+    newItems = 0;
     CStoreProp sort = ItemSortOrder();
     if (!OpenOrCreate(itemStore, storeName, sort) || !itemStore.BeginBatch()) {
         itemStore.Close();
@@ -223,18 +224,22 @@ int CChannel::StoreItems() {
             if (itemStore.DiskFailed()) {
                 itemStore.CancelBatch();
                 itemStore.Close();
+                newItems = 0;
                 Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
                 return 0;
             }
             itemStore.EndBatch();
             Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
             itemStore.BeginBatch();
+            continue;
         }
+        ++newItems;
     }
     bool committed = itemStore.EndBatch();
     const bool diskFailed = !committed && itemStore.DiskFailed();
     itemStore.Close();
     if (!committed) {
+        newItems = 0;
         Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
     }
     return diskFailed ? 0 : 1;

@@ -119,7 +119,8 @@ expect_settings() {
 # A status about one feed names it first ("title：text"): either form counts.
 seen_status() {
     grep -qxF "status $1" "$work/events$run.log" ||
-        grep '^status ' "$work/events$run.log" | grep -qF -- "：$1"
+        awk -v text="：$1" 'index($0, "status ") == 1 && index($0, text) { found = 1 }
+            END { exit !found }' "$work/events$run.log"
 }
 
 # Updates the selected node (the left soft key) and waits for the end.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/CSettings.h"
+#include "base/CUpdateOptions.h"
 #include "base/Messages.h"
 #include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
@@ -223,6 +224,46 @@ TEST_F(UpdateControllerTest, ClosingDuringAnUpdateEndsTheWorker) {
             << "the server holds the feed for 30 s";
     }
     EXPECT_EQ(server.RequestCount("/held"), 1);
+}
+
+// update.conf asks for an update at start: it runs as "全部更新", and when it
+// ends while the window is not active it tells how many items arrived; a
+// later run with nothing new, or one the user watched, tells nothing.
+TEST_F(UpdateControllerTest, AutomaticUpdateAtStartNotifiesWhenUnwatched) {
+    CUpdateOptions options;
+    options.updateAtStart = true;
+    ASSERT_TRUE(SaveUpdateOptions(options));
+    struct Case {
+        const char* newFeed;  // added before the run: its item is new
+        bool active;
+        std::vector<int> notified;
+    };
+    const Case cases[] = {{"A", false, {1}}, {nullptr, false, {}}, {"B", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        if (c.newFeed) {
+            std::string path = std::string("/") + c.newFeed;
+            server.Serve(path, Feed(c.newFeed));
+            AddFeed(news, c.newFeed, path);
+        }
+        std::vector<int> notified;
+        auto automatic =
+            std::make_unique<CUpdateController>(catalogue, settings, window, [] { return true; });
+        std::vector<UpdateState> seen;
+        QObject::connect(automatic.get(), &CUpdateController::StateChanged,
+                         [&](UpdateState state) { seen.push_back(state); });
+        automatic->StartAutomatic([&] { return c.active; },
+                                  [&](int added) { notified.push_back(added); });
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() == 2; }, 10000));
+        EXPECT_EQ(seen, (std::vector<UpdateState>{UpdateState::UpdatingAll, UpdateState::Idle}));
+        if (c.notified.empty()) {
+            QTest::qWait(200);  // the worker's last call comes after the end
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return !notified.empty(); }));
+        }
+        EXPECT_EQ(notified, c.notified);
+    }
+    EXPECT_EQ(server.RequestCount("/A"), 3);
 }
 
 }  // namespace
