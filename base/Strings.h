@@ -47,6 +47,30 @@ enum StringId : int {
     IDS_FEED_DAMAGED = 40301,  // "数据源有错误，已读取部分新闻"
     // A document that is no feed: a web page, an image, an empty answer.
     IDS_NOT_A_FEED = 40302,  // "该地址不是新闻源（RSS、Atom或JSON Feed）"
+    // The update (40310-40329). A status about one feed: its title, then the
+    // text ("%1：%2", placed as plain text, never read as a format).
+    IDS_FEED_STATUS = 40310,  // "%1：%2"
+    // The last status of an update in which feeds failed (damaged ones too).
+    IDS_UPDATE_DONE_FAILURES = 40311,  // "更新完毕，%d个源更新失败"
+    IDS_FEED_NOT_MODIFIED = 40312,     // "没有新内容"
+    // A permanent redirect: the feed keeps its items under the new address.
+    IDS_FEED_MOVED = 40313,  // "更新完毕，地址已改为%s"
+    // A 410 answer, and later updates that skip the feed for it.
+    IDS_FEED_GONE = 40314,  // "该源已停止（410），以后不再更新；修改地址或单独更新可重试"
+    IDS_FEED_SKIPPED_GONE = 40315,  // "该源已停止，跳过"
+    // A 429 or 503 with Retry-After, and later updates that wait for it.
+    IDS_FEED_RETRY_LATER = 40316,  // "服务器繁忙，%s之前不再请求"
+    IDS_FEED_TOO_LARGE = 40317,    // "源的内容超过%d MB，已放弃"
+    IDS_FEED_TIMED_OUT = 40318,    // "下载超时，已放弃"
+    // The desktop notification after an update the user did not watch.
+    IDS_NOTIFY_NEW_ITEMS = 40319,  // "%d条新内容"
+    // The automatic-update settings.
+    IDS_AUTO_UPDATE = 40321,        // "自动更新"
+    IDS_AUTO_UPDATE_OFF = 40322,    // "关闭"
+    IDS_AUTO_UPDATE_30MIN = 40323,  // "每30分钟"
+    IDS_AUTO_UPDATE_1H = 40324,     // "每1小时"
+    IDS_AUTO_UPDATE_3H = 40325,     // "每3小时"
+    IDS_UPDATE_AT_START = 40326,    // "启动时更新"
     // The sync with a feed server (sync/).
     IDS_SYNC_ACCOUNT = 40370,          // "同步账户"
     IDS_SYNC_UNAUTHORIZED = 40371,     // "同步失败：服务器拒绝了用户名或密码"

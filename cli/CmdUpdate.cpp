@@ -1,7 +1,10 @@
 // update [--all | --category NAME | --feed TITLE]: updates feeds as the
 // program's update commands do, with the same worker, and prints how each
-// feed went. It may run while the program is open (the item store allows a
-// second writer), for instance from a timer.
+// feed went ("state": updated, not-modified, damaged, failed, gone,
+// deferred; "newUrl" and "moved" for a feed that moved for good). It may run
+// while the program is open (the item store allows a second writer), for
+// instance from a timer; the feed list is then the window's, so a moved
+// feed's new address waits for the window's next update.
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +21,7 @@
 #include "cli/Json.h"
 #include "net/CDataConnection.h"
 #include "platform/CSecretStore.h"
+#include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "sync/FeedSync.h"
@@ -76,10 +80,29 @@ public:
         return {settings.useGateway, settings.storeOffline};
     }
     CNotifyWindow& Window() override { return window; }
+    // The feed list is the window's while it runs: the new address then
+    // waits in the feed's HTTP state for the window's next update.
+    bool MoveFeed(uint64_t nodeId, const std::u16string& newUrl) override {
+        CCatalogueNode* node = catalogue.FindById(nodeId);
+        if (!node || !node->entry || WindowRuns()) {
+            return false;
+        }
+        node->entry->url = newUrl;
+        moved = true;
+        return true;
+    }
+    // Whether a feed took a new address (the feed list is to be saved).
+    bool Moved() const { return moved; }
 
 private:
+    static bool WindowRuns() {
+        return InstanceLockHeld(InstanceLockBase(DefaultRuntimeFolder(), Utf16ToUtf8(AppFolder())) +
+                                ".lock");
+    }
+
     CCatalogue& catalogue;
     CStderrWindow window;
+    bool moved = false;
 };
 
 enum class Scope { All, Category, Feed };
@@ -140,11 +163,34 @@ void SyncWithUpdate(CCatalogue& catalogue, CNotifyWindow& window) {
     window.SendStatusText(LoadString(SyncStatusStringId(result.status)));
 }
 
+const char* StateName(FeedUpdate how) {
+    switch (how) {
+        case FeedUpdate::Updated:
+            return "updated";
+        case FeedUpdate::NotModified:
+            return "not-modified";
+        case FeedUpdate::Damaged:
+            return "damaged";
+        case FeedUpdate::Failed:
+            return "failed";
+        case FeedUpdate::Gone:
+            return "gone";
+        case FeedUpdate::Deferred:
+            return "deferred";
+    }
+    return "failed";
+}
+
 void PrintResults(const std::vector<CFeedResult>& results) {
     CJsonWriter json;
     json.BeginObject().Key("feeds").BeginArray();
     for (const CFeedResult& result : results) {
-        json.BeginObject().Key("title").String(result.title).Key("ok").Bool(result.ok).EndObject();
+        json.BeginObject().Key("title").String(result.title).Key("ok").Bool(result.ok);
+        json.Key("state").Utf8String(StateName(result.how));
+        if (!result.newUrl.empty()) {
+            json.Key("newUrl").String(result.newUrl).Key("moved").Bool(result.moved);
+        }
+        json.EndObject();
     }
     json.EndArray().EndObject();
     PrintJson(json.Text());
@@ -215,6 +261,9 @@ int CmdUpdate(const Args& args) {
     worker.SetScratchFile(scratch);
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
+    if (site.Moved() && !CFeedListFile().SaveFeedList(catalogue)) {
+        PrintError(Utf16ToUtf8(LoadString(IDS_SAVE_FAILED)) + " (" + FeedListPath().string() + ")");
+    }
     if (!stopRequested.load()) {
         SyncWithUpdate(catalogue, site.Window());
     }

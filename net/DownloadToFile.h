@@ -26,8 +26,17 @@ void SetTransferLimits(const CTransferLimits& limits);
 std::u16string GatewayAddress();
 void SetGatewayAddress(const std::u16string& address);
 
-// The user agent of every transfer.
-inline constexpr char kUserAgent[] = "DIROrarad";
+// The project's page, named in every request so that a server's operator
+// can find who is asking.
+inline constexpr char kProjectPage[] = "https://vantrel.example.org/";
+// The user agent of every transfer: the program, its version (the build's
+// project version) and the project's page (kProjectPage).
+inline constexpr char kUserAgent[] = "Vantrel/" VANTREL_VERSION " (+https://vantrel.example.org/)";
+// The Accept header of a feed's download: the feed types first, then XML,
+// then anything (a server that knows none of them still answers).
+inline constexpr char kFeedAccept[] =
+    "application/rss+xml, application/atom+xml, application/feed+json, "
+    "application/xml;q=0.9, text/xml;q=0.9, application/json;q=0.8, */*;q=0.5";
 
 struct CDownloadOptions {
     // Counts any HTTP answer, an error page included, as a body to keep. Only

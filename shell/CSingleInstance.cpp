@@ -1,11 +1,10 @@
 #include "shell/CSingleInstance.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 
 namespace vantrel {
@@ -14,12 +13,11 @@ namespace {
 constexpr char kRestoreRequest[] = "restore\n";
 constexpr int kIoTimeoutMs = 1000;
 
-// Names in the runtime folder: "vantrel-" and a digest of the data folder.
+// Names in the runtime folder, the same as the command-line tool finds
+// (InstanceLockBase).
 QString BaseName(const QString& runtimeFolder, const QString& dataFolder) {
-    QByteArray digest =
-        QCryptographicHash::hash(QDir::cleanPath(dataFolder).toUtf8(), QCryptographicHash::Sha256);
-    return QDir(runtimeFolder)
-        .filePath(QStringLiteral("vantrel-") + QString::fromLatin1(digest.toHex().left(16)));
+    return QString::fromStdString(
+        InstanceLockBase(runtimeFolder.toStdString(), dataFolder.toStdString()));
 }
 }  // namespace
 

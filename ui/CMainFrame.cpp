@@ -8,6 +8,7 @@
 
 #include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
+#include "platform_qt/DesktopNotify.h"
 #include "platform_qt/MessageBox.h"
 #include "platform_qt/QtText.h"
 #include "shell/DataFolder.h"
@@ -120,6 +121,13 @@ void CMainFrame::BuildWidgets() {
     updates = new CUpdateController(
         catalogue, settings, *this, [this] { return OpenDataConnection(); }, this);
     connect(updates, &CUpdateController::StateChanged, this, &CMainFrame::OnUpdateStateChanged);
+    // An automatic update the user did not watch says what it brought.
+    updates->StartAutomatic([this] { return isActiveWindow(); },
+                            [](int added) {
+                                QString body = LoadQString(IDS_NOTIFY_NEW_ITEMS);
+                                body.replace(QStringLiteral("%d"), QString::number(added));
+                                NotifyDesktop(LoadQString(IDS_APP_TITLE), body);
+                            });
     catalogueCommands = std::make_unique<CCatalogueCommands>(
         this, catalogue, feedList, settings, reservedFileName,
         [this] { return updateState != UpdateState::Idle; },

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/CUpdateOptions.h"
 #include "base/Strings.h"
+#include "catalogue/CFeedListFile.h"
 #include "platform/Host.h"
 #include "update/CUpdateWorker.h"
 
@@ -42,7 +44,11 @@ public:
         : controller(controller), shared(std::make_shared<CRunShared>()) {
         thread = std::thread([this, plan = std::move(plan)] {
             CUpdateWorker worker(*this, shared->stop);
-            worker.Run(plan);
+            int added = 0;
+            for (const CFeedResult& result : worker.Run(plan)) {
+                added += result.newItems;
+            }
+            OnInterfaceThread([this, added] { this->controller.OnRunEnded(added); });
         });
     }
     // Stops the worker if it still runs and waits for its thread.
@@ -67,6 +73,21 @@ public:
                 controller.catalogue.NotifyChanged();
             }
         });
+    }
+    // The new address goes into the catalogue and its file at once; a save
+    // that fails keeps it in memory until the next save.
+    bool MoveFeed(uint64_t nodeId, const std::u16string& newUrl) override {
+        bool moved = false;
+        OnInterfaceThread([&] {
+            CCatalogueNode* node = controller.catalogue.FindById(nodeId);
+            if (node && node->entry) {
+                node->entry->url = newUrl;
+                controller.catalogue.NotifyChanged();
+                CFeedListFile().SaveFeedList(controller.catalogue);
+                moved = true;
+            }
+        });
+        return moved;
     }
     CUpdateSettings ReadSettings() override {
         CUpdateSettings read;
@@ -166,6 +187,7 @@ void CUpdateController::OnUpdateAll() {
         return;
     }
     SetState(UpdateState::UpdatingAll);
+    automaticRun = false;  // the user's, unless RunAutomatic says otherwise
     Start(nullptr);
 }
 
@@ -183,6 +205,7 @@ void CUpdateController::OnUpdate() {
         return;
     }
     SetState(UpdateState::UpdatingSelection);
+    automaticRun = false;
     window.SendStatusText(LoadString(IDS_START_UPDATE));
     Start(selected);
 }
@@ -202,6 +225,39 @@ void CUpdateController::StopUpdate() {
         window.SendStatusText(LoadString(IDS_WELCOME));
     }
     ResetUpdatingImage();
+}
+
+void CUpdateController::StartAutomatic(std::function<bool()> isWindowActive,
+                                       std::function<void(int)> notify) {
+    windowActive = std::move(isWindowActive);
+    notifyNewItems = std::move(notify);
+    const CUpdateOptions options = LoadUpdateOptions();
+    if (options.autoUpdateMinutes > 0) {
+        automaticTimer = new QTimer(this);
+        automaticTimer->setInterval(options.autoUpdateMinutes * 60 * 1000);
+        connect(automaticTimer, &QTimer::timeout, this, &CUpdateController::RunAutomatic);
+        automaticTimer->start();
+    }
+    if (options.updateAtStart) {
+        QTimer::singleShot(0, this, &CUpdateController::RunAutomatic);
+    }
+}
+
+void CUpdateController::RunAutomatic() {
+    if (state != UpdateState::Idle) {
+        return;  // the user's update, or the last automatic one, still runs
+    }
+    OnUpdateAll();
+    automaticRun = state == UpdateState::UpdatingAll;
+}
+
+void CUpdateController::OnRunEnded(int added) {
+    const bool notify =
+        automaticRun && added > 0 && notifyNewItems && !(windowActive && windowActive());
+    automaticRun = false;
+    if (notify) {
+        notifyNewItems(added);
+    }
 }
 
 void CUpdateController::ResetUpdatingImage() {

@@ -11,6 +11,7 @@
 // and releases a worker waiting for one, so the interface never waits for a
 // worker that waits for it.
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,14 @@ public:
     // The first feed node showing the updating image gets its ordinary image.
     void ResetUpdatingImage();
 
+    // Automatic updates as update.conf asks (CUpdateOptions): every
+    // autoUpdateMinutes (0: never) and, with updateAtStart, once now. Each
+    // runs as "全部更新" when no update is running. One that ends while
+    // windowActive() is false ends with notifyNewItems(the new items' count)
+    // when items arrived.
+    void StartAutomatic(std::function<bool()> windowActive,
+                        std::function<void(int)> notifyNewItems);
+
 signals:
     // The state changed (the main window lays out: progress bar, soft key).
     void StateChanged(vantrel::UpdateState state);
@@ -63,6 +72,9 @@ private:
     // StartUpdateAll (node null) and StartUpdateSelected: waits for the
     // previous worker to end (it has ended or been stopped), then starts one.
     void Start(const CCatalogueNode* node);
+    void RunAutomatic();
+    // A run's worker ended by itself, having stored added new items.
+    void OnRunEnded(int added);
 
     CCatalogue& catalogue;
     CSettings& settings;
@@ -70,6 +82,10 @@ private:
     std::function<bool()> openDataConnection;
     std::unique_ptr<CRun> run;
     UpdateState state = UpdateState::Idle;
+    bool automaticRun = false;  // the running update started by itself
+    std::function<bool()> windowActive;
+    std::function<void(int)> notifyNewItems;
+    QTimer* automaticTimer = nullptr;
 };
 
 }  // namespace vantrel

@@ -45,6 +45,9 @@ void CChannel::ReportFailure(int stringId, bool sound, int pauseMs) {
     if (notifyWindow) {
         notifyWindow->SendStatusText(LoadString(stringId));
     }
+    if (!paced) {
+        return;
+    }
     if (sound) {
         Host().PlayFailureSound();
     }
@@ -111,7 +114,9 @@ bool CChannel::LoadFeedFile(const std::u16string& path) {
             if (notifyWindow) {
                 notifyWindow->SendStatusText(LoadString(IDS_FEED_DAMAGED));
             }
-            Host().Pause(kPauseAfterFailureMs);
+            if (paced) {
+                Host().Pause(kPauseAfterFailureMs);
+            }
             break;
         case FeedOutcome::Read:
             break;

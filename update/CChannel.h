@@ -27,6 +27,11 @@ public:
     // Set by whoever may stop the work (the update worker's stop flag); a
     // transfer in progress ends promptly when it turns true.
     void SetStopFlag(const std::atomic<bool>* flag) { stopFlag = flag; }
+    // Paced (the default): a failure's status text is followed by the
+    // failure sound where the failure calls for it and a pause, so that it
+    // stays readable. Unpaced (the update worker): neither; the next feed's
+    // status replaces it and the worker sounds once per update.
+    void SetPaced(bool on) { paced = on; }
 
     // True when a feed was downloaded and read (RSS, Atom or JSON Feed),
     // whatever it held; also when it was damaged but its title or some
@@ -82,6 +87,9 @@ public:
     CNotifyWindow* notifyWindow = nullptr;
     std::u16string title;
     std::vector<CNewsItem> items;
+    // The items the last StoreItems wrote that were not stored before (0
+    // when it stored nothing).
+    int newItems = 0;
     bool downloaded = false;
     bool useGateway = false;
     // Why the last failed Refresh could not download, and the parser's error
@@ -102,6 +110,7 @@ private:
     void ReportFailure(int stringId, bool sound, int pauseMs);
 
     const std::atomic<bool>* stopFlag = nullptr;
+    bool paced = true;
     std::u16string scratchFile;
     CFeedSource source;
 };

@@ -21,9 +21,13 @@ CStoreProp ItemSortOrder() {
     return CStoreProp::SortOrder(kPropPubTime, kSortDescending);
 }
 
-void Report(CNotifyWindow* window, int textId, int pauseMs = 1000) {
+// Unpaced (see CChannel::SetPaced): the text alone.
+void Report(CNotifyWindow* window, bool paced, int textId, int pauseMs = 1000) {
     if (window) {
         window->SendStatusText(LoadString(textId));
+    }
+    if (!paced) {
+        return;
     }
     Host().PlayFailureSound();
     Host().Pause(pauseMs);
@@ -124,9 +128,9 @@ bool OpenToRead(CChannel& channel, const std::u16string& name) {
         return true;
     }
     if (!channel.itemStore.Exists(name)) {
-        Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+        Report(channel.notifyWindow, true, IDS_OPEN_DATABASE_FAILED);
     }
-    Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+    Report(channel.notifyWindow, true, IDS_OPEN_DATABASE_FAILED);
     return false;
 }
 
@@ -137,7 +141,7 @@ bool OpenToList(CChannel& channel, const std::u16string& name) {
         return true;
     }
     if (!channel.itemStore.Exists(name)) {
-        Report(channel.notifyWindow, IDS_OPEN_DATABASE_FAILED);
+        Report(channel.notifyWindow, true, IDS_OPEN_DATABASE_FAILED);
     }
     Warn(IDS_OPEN_DATABASE_FAILED);
     return false;
@@ -200,10 +204,11 @@ int MarkAt(CChannel& channel, const std::u16string& name, Seek seek, ReadState s
 // feed's transaction is rolled back, 40240 is reported once and 0 returned.
 // What was stored before, read marks included, stays as it was.
 int CChannel::StoreItems() {
+    newItems = 0;
     CStoreProp sort = ItemSortOrder();
     if (!OpenOrCreate(itemStore, storeName, sort) || !itemStore.BeginBatch()) {
         itemStore.Close();
-        Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
+        Report(notifyWindow, paced, IDS_OPEN_DATABASE_FAILED);
         return 0;
     }
     CStoreRecord record;
@@ -222,19 +227,23 @@ int CChannel::StoreItems() {
             if (itemStore.DiskFailed()) {
                 itemStore.CancelBatch();
                 itemStore.Close();
-                Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
+                newItems = 0;
+                Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
                 return 0;
             }
             itemStore.EndBatch();
-            Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
+            Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
             itemStore.BeginBatch();
+            continue;
         }
+        ++newItems;
     }
     bool committed = itemStore.EndBatch();
     const bool diskFailed = !committed && itemStore.DiskFailed();
     itemStore.Close();
     if (!committed) {
-        Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
+        newItems = 0;
+        Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
     }
     return diskFailed ? 0 : 1;
 }
@@ -309,7 +318,7 @@ int CChannel::ReadItems(const std::u16string& name, std::vector<CNewsItem>& out)
 int CChannel::AddToFavourites(const CNewsItem& item) {
     CStoreProp sort = ItemSortOrder();
     if (!OpenOrCreate(itemStore, kFavouriteStore, sort)) {
-        Report(notifyWindow, IDS_OPEN_DATABASE_FAILED);
+        Report(notifyWindow, paced, IDS_OPEN_DATABASE_FAILED);
         return 0;
     }
     const std::u16string key = ItemKey(item);

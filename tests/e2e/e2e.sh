@@ -116,7 +116,12 @@ expect_settings() {
 }
 
 # Whether the status line has shown $1 in this start.
-seen_status() { grep -qxF "status $1" "$work/events$run.log"; }
+# A status about one feed names it first ("title：text"): either form counts.
+seen_status() {
+    grep -qxF "status $1" "$work/events$run.log" ||
+        awk -v text="：$1" 'index($0, "status ") == 1 && index($0, text) { found = 1 }
+            END { exit !found }' "$work/events$run.log"
+}
 
 # Updates the selected node (the left soft key) and waits for the end.
 update_selected() {

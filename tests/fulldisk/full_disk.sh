@@ -85,7 +85,7 @@ code=$?
 set -e
 rm -f "$work/disk/filler"
 [ "$code" = 1 ] || fail "vantrel-cli update on a full disk exited $code: $(cat "$work/update.err")"
-grep -qx "$disk_text" "$work/update.err" || fail "no disk status from the update: $(cat "$work/update.err")"
+grep -qx "Full Disk News：$disk_text" "$work/update.err" || fail "no disk status from the update: $(cat "$work/update.err")"
 ! grep -q "$network_text" "$work/update.err" || fail "a full disk reported as a network failure"
 grep -q '"ok":false' "$work/update.json" || fail "the update reported success: $(cat "$work/update.json")"
 "$cli" --data-dir "$data" items 1.xml >"$work/items-after.json" || fail "vantrel-cli items"
@@ -105,7 +105,7 @@ fi
 start_display
 use_folders disk
 
-disk_statuses() { grep -cx "status $disk_text" "$work/events$run.log" || true; }
+disk_statuses() { grep -cx "status \(Full Disk News：\)\?$disk_text" "$work/events$run.log" || true; }
 alive_or_fail() { alive || fail "the program is gone: $(tail -n 20 "$work/stderr$run.log")"; }
 snapshot() {
     { md5sum "$data/feedlist.lst" "$data/config.conf" | cut -d' ' -f1; cat "$1"; } >"$2"
@@ -119,9 +119,10 @@ start_program
 # Update (F1 on the selected category): the feed cannot be written.
 focus_main
 press F1
-wait_event "status $disk_text" 30
+# The update's status names its feed.
+wait_event "status Full Disk News：$disk_text" 30
 wait_event update-end 30
-! grep -q "status $network_text" "$work/events$run.log" || fail "a full disk reported as a network failure"
+! grep -q "status .*$network_text" "$work/events$run.log" || fail "a full disk reported as a network failure"
 alive_or_fail
 # The back key leaves full screen and saves the settings.
 press Escape

@@ -129,7 +129,7 @@ TEST_F(DownloadToFileTest, FollowsRedirectsAndDecodesCompressedBodies) {
     EXPECT_EQ(Download(server.Url("/first")), 1);
     EXPECT_EQ(ReadFileBytes(target), feed);
     EXPECT_NE(server.LastHeader("/feed.xml", "accept-encoding").find("gzip"), std::string::npos);
-    EXPECT_EQ(server.LastHeader("/feed.xml", "user-agent"), "DIROrarad");
+    EXPECT_EQ(server.LastHeader("/feed.xml", "user-agent"), kUserAgent);
 }
 
 TEST_F(DownloadToFileTest, GatewayIsUsedOnlyWhenAsked) {
@@ -146,7 +146,7 @@ TEST_F(DownloadToFileTest, GatewayIsUsedOnlyWhenAsked) {
     EXPECT_EQ(ReadFileBytes(target), "<rss/>");
     ASSERT_EQ(proxy.Targets().size(), 1u);
     EXPECT_EQ(proxy.Targets()[0], server.Url("/feed.xml"));  // the absolute form
-    EXPECT_EQ(server.LastHeader("/feed.xml", "user-agent"), "DIROrarad");
+    EXPECT_EQ(server.LastHeader("/feed.xml", "user-agent"), kUserAgent);
 
     // A gateway that cannot be reached fails the download.
     std::u16string dead = Ascii("127.0.0.1:" + std::to_string(ClosedPort()));

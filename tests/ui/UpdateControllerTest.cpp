@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
 #include "base/CSettings.h"
+#include "base/CUpdateOptions.h"
 #include "base/Messages.h"
 #include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
@@ -21,6 +23,7 @@
 #include "tests/ui/UiTestUtil.h"
 #include "ui/CUpdateController.h"
 #include "update/CItemStore.h"
+#include "update/CUpdateWorker.h"
 
 namespace vantrel {
 namespace {
@@ -140,10 +143,22 @@ TEST_F(UpdateControllerTest, UpdateAllRunsToTheEnd) {
     controller->OnUpdateAll();  // refused while it runs
     ASSERT_TRUE(WaitUntil([&] { return controller->State() == UpdateState::Idle; }, 10000));
     EXPECT_EQ(states, (std::vector<UpdateState>{UpdateState::UpdatingAll, UpdateState::Idle}));
-    EXPECT_EQ(window.log, (std::vector<std::string>{
-                              "progress 9 2", "status 正在更新:A", Status(IDS_UPDATE_DONE),
-                              "progress 1 0", "status 正在更新:B", Status(IDS_UPDATE_FAILED),
-                              Status(IDS_UPDATE_DONE), "progress 1 0", "progress 0 0"}));
+    // A and B download at once: each one's statuses in order, the count last.
+    ASSERT_EQ(window.log.size(), 9u);
+    EXPECT_EQ(window.log.front(), "progress 9 2");
+    EXPECT_EQ(window.log[7], "status " + Utf16ToUtf8(UpdateDoneText(1)));
+    EXPECT_EQ(window.log.back(), "progress 0 0");
+    std::vector<std::string> middle(window.log.begin() + 1, window.log.begin() + 7);
+    auto at = [&](const std::string& event) {
+        return std::find(middle.begin(), middle.end(), event) - middle.begin();
+    };
+    const std::string aDone = "status A：" + Utf16ToUtf8(LoadString(IDS_UPDATE_DONE));
+    const std::string bFailed = "status B：" + Utf16ToUtf8(LoadString(IDS_UPDATE_FAILED));
+    EXPECT_LT(at("status 正在更新:A"), at(aDone));
+    EXPECT_LT(at("status 正在更新:B"), at(bFailed));
+    EXPECT_LT(at(bFailed), 6);
+    EXPECT_EQ(std::count(middle.begin(), middle.end(), "progress 1 0"), 2);
+    EXPECT_EQ(host.sounds, 1);
     EXPECT_EQ(news->Children()[0]->image, IMAGE_FEED);
     EXPECT_EQ(news->Children()[1]->image, IMAGE_FEED_FAILED);
     EXPECT_EQ(connects, 1);
@@ -209,6 +224,46 @@ TEST_F(UpdateControllerTest, ClosingDuringAnUpdateEndsTheWorker) {
             << "the server holds the feed for 30 s";
     }
     EXPECT_EQ(server.RequestCount("/held"), 1);
+}
+
+// update.conf asks for an update at start: it runs as "全部更新", and when it
+// ends while the window is not active it tells how many items arrived; a
+// later run with nothing new, or one the user watched, tells nothing.
+TEST_F(UpdateControllerTest, AutomaticUpdateAtStartNotifiesWhenUnwatched) {
+    CUpdateOptions options;
+    options.updateAtStart = true;
+    ASSERT_TRUE(SaveUpdateOptions(options));
+    struct Case {
+        const char* newFeed;  // added before the run: its item is new
+        bool active;
+        std::vector<int> notified;
+    };
+    const Case cases[] = {{"A", false, {1}}, {nullptr, false, {}}, {"B", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        if (c.newFeed) {
+            std::string path = std::string("/") + c.newFeed;
+            server.Serve(path, Feed(c.newFeed));
+            AddFeed(news, c.newFeed, path);
+        }
+        std::vector<int> notified;
+        auto automatic =
+            std::make_unique<CUpdateController>(catalogue, settings, window, [] { return true; });
+        std::vector<UpdateState> seen;
+        QObject::connect(automatic.get(), &CUpdateController::StateChanged,
+                         [&](UpdateState state) { seen.push_back(state); });
+        automatic->StartAutomatic([&] { return c.active; },
+                                  [&](int added) { notified.push_back(added); });
+        ASSERT_TRUE(WaitUntil([&] { return seen.size() == 2; }, 10000));
+        EXPECT_EQ(seen, (std::vector<UpdateState>{UpdateState::UpdatingAll, UpdateState::Idle}));
+        if (c.notified.empty()) {
+            QTest::qWait(200);  // the worker's last call comes after the end
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return !notified.empty(); }));
+        }
+        EXPECT_EQ(notified, c.notified);
+    }
+    EXPECT_EQ(server.RequestCount("/A"), 3);
 }
 
 }  // namespace

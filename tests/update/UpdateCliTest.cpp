@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "base/CSettings.h"
 #include "base/Strings.h"
@@ -38,6 +40,16 @@ std::string Feed(const std::string& name) {
 
 // A data folder whose catalogue holds the category 好 with feeds A and C and
 // the category 坏 with feed B, which the server does not have.
+// text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class UpdateCliTest : public ::testing::Test {
 protected:
     UpdateCliTest() {
@@ -82,11 +94,23 @@ TEST_F(UpdateCliTest, UpdatesEveryFeedWhileTheProgramHoldsTheStore) {
     CUpdateRun run = Run("");
     EXPECT_EQ(run.exitCode, 1) << "B failed";
     EXPECT_EQ(run.out,
-              "{\"feeds\":[{\"title\":\"A\",\"ok\":true},{\"title\":\"C\",\"ok\":true},"
-              "{\"title\":\"B\",\"ok\":false}]}\n");
-    std::string done = Text(IDS_UPDATE_DONE);
-    EXPECT_EQ(run.err, "正在更新:A\n" + done + "\n正在更新:C\n" + done + "\n正在更新:B\n" +
-                           Text(IDS_UPDATE_FAILED) + "\n" + done + "\n");
+              "{\"feeds\":[{\"title\":\"A\",\"ok\":true,\"state\":\"updated\"},"
+              "{\"title\":\"C\",\"ok\":true,\"state\":\"updated\"},"
+              "{\"title\":\"B\",\"ok\":false,\"state\":\"failed\"}]}\n");
+    // The feeds download at once: each one's lines in order, the count last.
+    std::vector<std::string> lines = Lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), Utf16ToUtf8(UpdateDoneText(1)));
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected = {"正在更新:A",
+                                         "正在更新:B",
+                                         "正在更新:C",
+                                         "A：" + Text(IDS_UPDATE_DONE),
+                                         "B：" + Text(IDS_UPDATE_FAILED),
+                                         "C：" + Text(IDS_UPDATE_DONE)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
     EXPECT_EQ(held.GetRecordCount(), 1u);
     held.Close();
     CChannel channel;
@@ -102,9 +126,10 @@ TEST_F(UpdateCliTest, ScopesAndUsageErrors) {
     };
     const Case cases[] = {
         {"--category 好", 0,
-         "{\"feeds\":[{\"title\":\"A\",\"ok\":true},{\"title\":\"C\",\"ok\":true}]}\n"},
-        {"--feed C", 0, "{\"feeds\":[{\"title\":\"C\",\"ok\":true}]}\n"},
-        {"--category 坏", 1, "{\"feeds\":[{\"title\":\"B\",\"ok\":false}]}\n"},
+         "{\"feeds\":[{\"title\":\"A\",\"ok\":true,\"state\":\"updated\"},"
+         "{\"title\":\"C\",\"ok\":true,\"state\":\"updated\"}]}\n"},
+        {"--feed C", 0, "{\"feeds\":[{\"title\":\"C\",\"ok\":true,\"state\":\"updated\"}]}\n"},
+        {"--category 坏", 1, "{\"feeds\":[{\"title\":\"B\",\"ok\":false,\"state\":\"failed\"}]}\n"},
         {"--category 无", 2, ""},
         {"--feed Z", 2, ""},
         {"--feed", 2, ""},

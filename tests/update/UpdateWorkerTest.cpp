@@ -1,9 +1,11 @@
 // The update worker against a local server: what the catalogue and the window
-// see of an update (images, status texts, progress, in order), a failing
-// feed among good ones, stopping in the middle of a transfer, offline pages,
-// nodes moved or gone meanwhile.
+// see of an update (images, status texts, progress, in order for each feed),
+// failing feeds among good ones (no pause, one sound, the count at the end),
+// stopping in the middle of a transfer, offline pages, nodes moved or gone
+// meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -24,11 +26,13 @@
 namespace vantrel::test {
 namespace {
 
-// Sounds and pauses are not made: the tests do not wait for them.
+// Sounds and pauses are counted, not made: the tests do not wait for them.
 class CQuietHost : public CHost {
 public:
-    void PlayFailureSound() override {}
-    void Pause(int) override {}
+    void PlayFailureSound() override { ++sounds; }
+    void Pause(int) override { ++pauses; }
+    std::atomic<int> sounds{0};
+    std::atomic<int> pauses{0};
 };
 
 // The catalogue reached directly, every call and report written to one log
@@ -102,8 +106,24 @@ std::string FeedXml(const std::string& name, int count, const CHttpTestServer& s
     return xml + "</channel></rss>";
 }
 
-const std::string kDone = "status " + Utf16ToUtf8(LoadString(IDS_UPDATE_DONE));
-const std::string kFailed = "status " + Utf16ToUtf8(LoadString(IDS_UPDATE_FAILED));
+// The status event of text about feed name.
+std::string FeedStatus(const std::string& name, int textId) {
+    return "status " + Utf16ToUtf8(FeedStatusText(Ascii(name), LoadString(textId)));
+}
+
+// The events about feed name, in order: its images and the statuses that
+// name it.
+std::vector<std::string> EventsOf(const std::vector<std::string>& events, const std::string& name) {
+    std::vector<std::string> chosen;
+    for (const std::string& event : events) {
+        if (event.rfind(name + " image", 0) == 0 ||
+            event == "status " + Utf16ToUtf8(UpdatingText(Ascii(name))) ||
+            event.rfind("status " + Utf16ToUtf8(FeedStatusText(Ascii(name), u"")), 0) == 0) {
+            chosen.push_back(event);
+        }
+    }
+    return chosen;
+}
 
 class UpdateWorkerTest : public ::testing::Test {
 protected:
@@ -155,6 +175,8 @@ protected:
     std::atomic<bool> stop{false};
 };
 
+// Feeds run several at once, so only each feed's own events keep an order;
+// the range comes first, the last status and the end last.
 TEST_F(UpdateWorkerTest, CategoryWithAFailingThirdFeed) {
     for (int n = 1; n <= 5; ++n) {
         AddFeed(category, n, n == 3 ? 0 : 2);
@@ -164,20 +186,26 @@ TEST_F(UpdateWorkerTest, CategoryWithAFailingThirdFeed) {
     ASSERT_EQ(CountFeeds(catalogue, category), 5);
     std::vector<CFeedResult> results = worker.Run(PlanUpdate(catalogue, category));
 
-    std::vector<std::string> expected = {"progress 9 5"};
+    std::vector<std::string> events = site.Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), "progress 9 5");
+    EXPECT_EQ(events[events.size() - 2],
+              "status " + Utf16ToUtf8(UpdateDoneText(1)));  // "更新完毕，1个源更新失败"
+    EXPECT_EQ(events.back(), "progress 0 0");
+    EXPECT_EQ(site.Events("progress 1 0").size(), 5u);
     for (int n = 1; n <= 5; ++n) {
         std::string name = "F" + std::to_string(n);
-        expected.push_back(name + " image 2");
-        expected.push_back("status " + Utf16ToUtf8(UpdatingText(Ascii(name))));
+        std::vector<std::string> expected = {name + " image 2",
+                                             "status " + Utf16ToUtf8(UpdatingText(Ascii(name)))};
         if (n == 3) {
-            expected.push_back(kFailed);
+            expected.push_back(FeedStatus(name, IDS_UPDATE_FAILED));
+            expected.push_back(name + " image 3");
+        } else {
+            expected.push_back(name + " image 1");
+            expected.push_back(FeedStatus(name, IDS_UPDATE_DONE));
         }
-        expected.push_back(name + " image " + (n == 3 ? "3" : "1"));
-        expected.push_back(kDone);
-        expected.push_back("progress 1 0");
+        EXPECT_EQ(EventsOf(events, name), expected) << name;
     }
-    expected.push_back("progress 0 0");
-    EXPECT_EQ(site.Events(), expected);
     EXPECT_EQ(Images(), (std::vector<int>{1, 1, 3, 1, 1}));
 
     ASSERT_EQ(results.size(), 5u);
@@ -188,7 +216,7 @@ TEST_F(UpdateWorkerTest, CategoryWithAFailingThirdFeed) {
     EXPECT_EQ(Utf16ToUtf8(results[3].title), "F4");
 }
 
-TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMore) {
+TEST_F(UpdateWorkerTest, StopDuringATransferEndsPromptlyAndSendsNothingMore) {
     for (int n = 1; n <= 5; ++n) {
         if (n == 3) {
             server.ServeHold("/3", "<rss><channel>", std::chrono::seconds(30));
@@ -205,6 +233,10 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     bool arrived = false;
     std::thread stopper([&] {
         arrived = server.WaitForRequest("/3");  // the third transfer is under way
+        // The others (two at a time to this server) have their turn.
+        for (int i = 0; i < 1000 && site.Events("progress 1 0").size() < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         eventsAtStop = site.Events().size();
         stop = true;
     });
@@ -217,11 +249,15 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the server holds the feed for 30 s";
     EXPECT_EQ(site.Events().size(), eventsAtStop) << "nothing is sent after the stop";
     EXPECT_EQ(site.Events("progress").back(), "progress 1 0") << "no end message";
-    EXPECT_EQ(results.size(), 2u);
-    EXPECT_EQ(StoredItems(1), 2);
-    EXPECT_EQ(StoredItems(2), 2);
+    ASSERT_EQ(results.size(), 4u) << "the held feed is not reached";
+    for (const CFeedResult& result : results) {
+        EXPECT_TRUE(result.ok);
+        EXPECT_NE(Utf16ToUtf8(result.title), "F3");
+    }
+    for (int n : {1, 2, 4, 5}) {
+        EXPECT_EQ(StoredItems(n), 2) << n;
+    }
     EXPECT_EQ(StoredItems(3), 0);
-    EXPECT_EQ(server.RequestCount("/4"), 0);
     EXPECT_EQ(Images(), (std::vector<int>{1, 1, 2, 1, 1}));
     // What the stop command then does to the tree.
     EXPECT_EQ(ResetUpdatingImage(catalogue), category->Children()[2].get());
@@ -229,35 +265,55 @@ TEST_F(UpdateWorkerTest, StopDuringTheThirdTransferEndsPromptlyAndSendsNothingMo
     EXPECT_EQ(ResetUpdatingImage(catalogue), nullptr);
 }
 
-// A stop during the pause after a failure ends the pause (here a long one)
-// and the update.
-TEST_F(UpdateWorkerTest, StopCutsAFailurePauseShort) {
-    class CLongPauseHost : public CHost {
-    public:
-        void Pause(int) override {
-            pausing = true;
-            CHost::Pause(60000);
-        }
-        std::atomic<bool> pausing{false};
-    } longPauses;
-    SetHost(&longPauses);
-    AddFeed(category, 1, 0);
-    AddFeed(category, 2, 1);
+// Every kind of failure leaves its status (naming the feed) without a pause,
+// the failure sound plays once for the whole update, and the last status
+// counts the failed feeds, a damaged one among them.
+TEST_F(UpdateWorkerTest, FailuresNeitherPauseNorRepeatTheSoundAndAreCounted) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int status;  // the status text's id
+    };
+    const Case cases[] = {
+        {"missing", "/missing", IDS_UPDATE_FAILED},
+        {"refused", nullptr, IDS_UPDATE_FAILED},
+        {"unreadable", "/unreadable", IDS_DATA_SOURCE_ERROR},
+        {"page", "/page", IDS_NOT_A_FEED},
+        {"damaged", "/damaged", IDS_FEED_DAMAGED},
+    };
+    server.Serve("/missing", "no", "text/plain", 404);
+    server.Serve("/unreadable", "<rss><channel><title>T");
+    server.Serve("/page", "<html><body>hello</body></html>", "text/html");
+    server.Serve("/damaged",
+                 "<rss><channel><title>D</title><item><title>whole</title>"
+                 "<link>http://example.invalid/1</link></item><item><title>cut",
+                 "application/rss+xml");
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/feed";
+    for (const Case& c : cases) {
+        std::string url = c.path ? server.Url(c.path) : refused;
+        catalogue.AppendFeed(category, Ascii(c.name),
+                             std::make_shared<CFeedEntry>(CFeedEntry{
+                                 Utf8ToUtf16(url), Ascii(std::string(c.name) + ".xml")}));
+    }
+    AddFeed(category, 1, 2);
     CRecordingSite site(catalogue);
     CUpdateWorker worker(site, stop);
-    std::thread stopper([&] {
-        for (int i = 0; i < 1000 && !longPauses.pausing; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stop = true;
-    });
-    auto start = std::chrono::steady_clock::now();
-    worker.Run(PlanUpdate(catalogue, category));
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    stopper.join();
-    EXPECT_LT(elapsed, std::chrono::seconds(20)) << "the pause would last 60 s";
-    EXPECT_EQ(site.Events().back(), kFailed);
-    EXPECT_EQ(server.RequestCount("/2"), 0);
+    std::vector<CFeedResult> results = worker.Run(PlanUpdate(catalogue, category));
+
+    std::vector<std::string> events = site.Events();
+    for (const Case& c : cases) {
+        std::vector<std::string> about = EventsOf(events, c.name);
+        EXPECT_NE(std::find(about.begin(), about.end(), FeedStatus(c.name, c.status)), about.end())
+            << c.name;
+    }
+    EXPECT_EQ(events[events.size() - 2], "status " + Utf16ToUtf8(UpdateDoneText(5)));
+    EXPECT_EQ(host.pauses, 0);
+    EXPECT_EQ(host.sounds, 1);
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[4].how, FeedUpdate::Damaged);
+    EXPECT_TRUE(results[4].ok) << "what could be read is stored";
+    EXPECT_EQ(results[5].how, FeedUpdate::Updated);
+    EXPECT_EQ(StoredItems(1), 2);
 }
 
 // With offline pages on, a feed reached through a category advances the bar
@@ -273,14 +329,15 @@ TEST_F(UpdateWorkerTest, ProgressWithOfflinePages) {
         std::vector<std::string> progress;
     };
     const Case cases[] = {
+        // F1 and F3 download at once: their pages' steps in either order.
         {"category",
          category,
-         {"progress 9 3", "progress 2 33", "progress 2 33", "progress 2 33", "progress 2 25",
-          "progress 2 25", "progress 2 25", "progress 2 25", "progress 0 0"}},
+         {"progress 0 0", "progress 2 25", "progress 2 25", "progress 2 25", "progress 2 25",
+          "progress 2 33", "progress 2 33", "progress 2 33", "progress 9 3"}},
         {"single feed",
          f1,
-         {"progress 9 1", "progress 2 33", "progress 2 33", "progress 2 33", "progress 1 0",
-          "progress 0 0"}},
+         {"progress 0 0", "progress 1 0", "progress 2 33", "progress 2 33", "progress 2 33",
+          "progress 9 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +345,11 @@ TEST_F(UpdateWorkerTest, ProgressWithOfflinePages) {
         site.settings.storeOffline = true;
         CUpdateWorker worker(site, stop);
         worker.Run(PlanUpdate(catalogue, c.node));
-        EXPECT_EQ(site.Events("progress"), c.progress);
+        std::vector<std::string> progress = site.Events("progress");
+        EXPECT_EQ(progress.front(), c.progress.back()) << "the range first";
+        EXPECT_EQ(progress.back(), "progress 0 0") << "the end last";
+        std::sort(progress.begin(), progress.end());
+        EXPECT_EQ(progress, c.progress);
     }
     EXPECT_TRUE(FileExists(OfflinePagePath(u"3.xml", u"F3 3")));
     // The second run found every page on disk: one request per page in all.
@@ -332,8 +393,10 @@ TEST_F(UpdateWorkerTest, NodesMovedRenamedOrGoneMeanwhile) {
     CCatalogueNode* f3 = AddFeed(category, 3, 1);
     CCatalogueNode* other = catalogue.AppendCategory(u"其他");
     CRecordingSite site(catalogue);
+    bool changed = false;
     site.beforeRead = [&](uint64_t id) {
-        if (id == f1->id) {
+        if (id == f1->id && !changed) {
+            changed = true;
             catalogue.DeleteNode(f2);
             catalogue.MoveFeedTo(f3, other);
             f3->text = u"F3 renamed";
