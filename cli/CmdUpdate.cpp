@@ -71,7 +71,8 @@ public:
     CUpdateSettings ReadSettings() override {
         CSettings settings;
         LoadSettings(settings);
-        return {settings.useGateway, settings.storeOffline};
+        return {
+            settings.useGateway, settings.storeOffline, {settings.keepDays, settings.keepItems}};
     }
     CNotifyWindow& Window() override { return window; }
 

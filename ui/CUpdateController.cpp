@@ -73,6 +73,7 @@ public:
         OnInterfaceThread([&] {
             read.useGateway = controller.settings.useGateway;
             read.storeOffline = controller.settings.storeOffline;
+            read.retention = {controller.settings.keepDays, controller.settings.keepItems};
         });
         return read;
     }

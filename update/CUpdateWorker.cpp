@@ -168,6 +168,7 @@ bool CUpdateWorker::UpdateFeed(uint64_t nodeId, bool singleFeed, CNotifyWindow& 
     channel.SetNotifyWindow(&window);
     channel.SetStopFlag(&stopFlag);
     channel.SetScratchFile(scratchFile);
+    channel.retention = settings.retention;
     bool refreshed = channel.Refresh(feed->url, feed->fileName, settings.useGateway);
     if (Stopped()) {
         return false;  // nothing stored; the stop resets the node's image

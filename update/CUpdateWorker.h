@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "update/Retention.h"
+
 namespace vantrel {
 
 class CCatalogue;
@@ -62,10 +64,11 @@ struct CFeedToUpdate {
 // the catalogue lives.
 std::optional<CFeedToUpdate> ReadFeedToUpdate(const CCatalogue& catalogue, uint64_t nodeId);
 
-// The two settings the worker reads afresh for every feed.
+// The settings the worker reads afresh for every feed.
 struct CUpdateSettings {
     bool useGateway = false;
     bool storeOffline = false;
+    CRetention retention;  // applied after the feed's items are stored
 };
 
 // How the worker reaches the catalogue, the settings and the window. Every
