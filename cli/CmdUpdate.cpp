@@ -83,6 +83,23 @@ private:
 
 enum class Scope { All, Category, Feed };
 
+int Usage() {
+    PrintError("usage: update [--all | --category NAME | --feed TITLE]");
+    return EXIT_USAGE;
+}
+
+void PrintResults(const std::vector<CFeedResult>& results) {
+    CJsonWriter json;
+    json.BeginObject().Key("feeds").BeginArray();
+    for (const CFeedResult& result : results) {
+        json.BeginObject().Key("title").String(result.title).Key("ok").Bool(result.ok).EndObject();
+    }
+    json.EndArray().EndObject();
+    PrintJson(json.Text());
+}
+
+}  // namespace
+
 const CCatalogueNode* FindCategory(const CCatalogue& catalogue, const std::u16string& name) {
     for (const auto& category : catalogue.Categories()) {
         if (category->text == name) {
@@ -102,23 +119,6 @@ const CCatalogueNode* FindFeed(const CCatalogue& catalogue, const std::u16string
     }
     return nullptr;
 }
-
-int Usage() {
-    PrintError("usage: update [--all | --category NAME | --feed TITLE]");
-    return EXIT_USAGE;
-}
-
-void PrintResults(const std::vector<CFeedResult>& results) {
-    CJsonWriter json;
-    json.BeginObject().Key("feeds").BeginArray();
-    for (const CFeedResult& result : results) {
-        json.BeginObject().Key("title").String(result.title).Key("ok").Bool(result.ok).EndObject();
-    }
-    json.EndArray().EndObject();
-    PrintJson(json.Text());
-}
-
-}  // namespace
 
 int CmdUpdate(const Args& args) {
     Scope scope = Scope::All;

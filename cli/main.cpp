@@ -37,6 +37,10 @@ const CommandEntry kCommands[] = {
     {"items", CmdItems, "items STORE"},
     {"update", CmdUpdate, "update [--all | --category NAME | --feed TITLE]"},
     {"opml", CmdOpml, "opml FILE"},
+    {"unread", CmdUnread, "unread"},
+    {"search", CmdSearch, "search TEXT [--feed TITLE | --category NAME]"},
+    {"export", CmdExport, "export FILE"},
+    {"import", CmdImport, "import FILE"},
 };
 
 // Without a window there is no status line to keep readable and no sound:
