@@ -15,6 +15,7 @@
 #include "ui/Icons.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
+#include "update/StoreTriage.h"
 
 namespace vantrel {
 
@@ -216,6 +217,7 @@ void CItemList::MeasureRow() {
 void CItemList::FillFromStore(const CFeedEntry& entry) {
     setUpdatesEnabled(false);
     Clear();
+    listStore = entry.fileName;
     std::vector<CNewsItem> items;
     CChannel channel;
     if (channel.ReadItems(entry.fileName, items) <= 0) {
@@ -228,6 +230,52 @@ void CItemList::FillFromStore(const CFeedEntry& entry) {
     host.ShowStatus(LoadString(IDS_FAVOURITES_HINT));
     setUpdatesEnabled(true);
     emit Filled(RowCount());
+}
+
+void CItemList::FillFromItems(std::vector<CNewsItem> items) {
+    setUpdatesEnabled(false);
+    Clear();
+    listStore.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].recordIndex = static_cast<uint32_t>(i);
+    }
+    model->Reset(std::move(items));
+    SelectAndScrollTo(0);
+    setUpdatesEnabled(true);
+    emit Filled(RowCount());
+}
+
+void CItemList::MarkRowsRead(const std::vector<std::u16string>& stores) {
+    for (CNewsItem& row : model->rows) {
+        if (row.readState == ReadState::Unread &&
+            std::find(stores.begin(), stores.end(), row.storeName) != stores.end()) {
+            row.readState = ReadState::Read;
+        }
+    }
+    view->viewport()->update();
+}
+
+int CItemList::NextUnreadRow(int row) const {
+    for (int next = std::max(row + 1, 0); next < RowCount(); ++next) {
+        if (model->rows[static_cast<size_t>(next)].readState == ReadState::Unread) {
+            return next;
+        }
+    }
+    return -1;
+}
+
+bool CItemList::RemoveSelectedFavourite() {
+    const int row = SelectedRow();
+    const CNewsItem* record = Row(row);
+    if (!record || record->storeName != kFavouriteStore || !RemoveFavourite(record->recordId)) {
+        return false;
+    }
+    std::vector<CNewsItem> rows = std::move(model->rows);
+    rows.erase(rows.begin() + row);
+    model->Reset(std::move(rows));
+    SelectAndScrollTo(std::min(row, RowCount() - 1));
+    host.ItemsChanged();
+    return true;
 }
 
 void CItemList::Clear() {
@@ -388,6 +436,7 @@ void CItemList::OpenSelectedItem() {
             model->rows[static_cast<size_t>(row)].readState = ReadState::Read;
         }
         channel.SetReadStateById(storeName, recordId, ReadState::Read);
+        host.ItemsChanged();
     }
 }
 
@@ -401,6 +450,7 @@ void CItemList::MarkSelected(ReadState state) {
     CChannel channel;
     channel.SetReadStateById(record.storeName, record.recordId, state);
     UpdateRow(row);
+    host.ItemsChanged();
 }
 
 void CItemList::AddSelectedToFavourites() {
@@ -415,6 +465,7 @@ void CItemList::AddSelectedToFavourites() {
     CChannel channel;
     favourite.description = channel.ReadDescriptionById(record->storeName, record->recordId);
     channel.AddToFavourites(favourite);
+    host.ItemsChanged();
 }
 
 void CItemList::ShowFavourites() {

@@ -56,6 +56,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
 }
 
 CMainFrame::~CMainFrame() {
+    StopSearchIndexing();
     // The catalogue goes before the child widgets: nothing may reach it, and
     // no feed's store is deleted by the teardown.
     catalogue.onFeedDeleted = nullptr;
@@ -126,6 +127,7 @@ void CMainFrame::BuildWidgets() {
 
     autoScrollTimer.setInterval(1000);
     connect(&autoScrollTimer, &QTimer::timeout, this, &CMainFrame::AutoScrollStep);
+    InstallTriageKeys();
 }
 
 // The logo strip: a light view, so that start-up costs no web engine.
@@ -148,7 +150,9 @@ void CMainFrame::InitWindow() {
     tree->OnCatalogueChanged();
     tree->setFocus();
     tree->ScrollToTop();
+    RefreshCounts();
     ShowStatusText(LoadQString(IDS_WELCOME));
+    StartSearchIndexing();
 }
 
 // The page viewer is a web engine view: made at the first item page, so
@@ -362,9 +366,11 @@ void CMainFrame::ShowProgress(int code, int64_t amount) {
             progress->hide();
             updateState = UpdateState::Idle;
             LayoutChildren();
+            RefreshCounts();
             break;
         case PROGRESS_FEED:
             advance(100);
+            RefreshCounts();  // a feed's items are stored
             break;
         case PROGRESS_STEP:
             advance(amount);
@@ -382,6 +388,9 @@ void CMainFrame::ShowProgress(int code, int64_t amount) {
 void CMainFrame::OnUpdateStateChanged(UpdateState state) {
     updateState = state;
     LayoutChildren();
+    if (state == UpdateState::Idle) {
+        RefreshCounts();  // also after a stop, which sends no end
+    }
 }
 
 }  // namespace vantrel

@@ -42,6 +42,14 @@ enum Command : int {
     CMD_MARK_UNREAD = 40270,
     CMD_MARK_READ = 40271,
     CMD_IMPORT_BUILTIN = 40272,
+    // Triage over many feeds (numbers of their own, beside their texts).
+    CMD_MARK_FEED_READ = 40330,
+    CMD_MARK_CATEGORY_READ = 40331,
+    CMD_MARK_ALL_READ = 40332,
+    CMD_NEXT_UNREAD = 40334,  // also the N key on the item list and page
+    CMD_REMOVE_FAVOURITE = 40336,
+    CMD_SEARCH = 40337,  // also Ctrl+F
+    CMD_EXPORT_OPML = 40340,
 };
 
 // Soft-key bars, each with the menu of the same number.

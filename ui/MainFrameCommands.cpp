@@ -83,10 +83,10 @@ void CMainFrame::OnCommand(int command) {
             catalogueCommands->MoveDown();
             break;
         case CMD_IMPORT:
-            ImportFromFile(ActiveOwner(), catalogue, feedList);
+            ShowImportSkipped(ImportFromFile(ActiveOwner(), catalogue, feedList));
             break;
         case CMD_IMPORT_BUILTIN:
-            ImportBuiltIn(ActiveOwner(), catalogue, feedList);
+            ShowImportSkipped(ImportBuiltIn(ActiveOwner(), catalogue, feedList));
             break;
         case CMD_FAVOURITES:
             itemList->ShowFavourites();
@@ -120,6 +120,24 @@ void CMainFrame::OnCommand(int command) {
             break;
         case CMD_MARK_READ:
             itemList->MarkSelected(ReadState::Read);
+            break;
+        // Triage, on several screens.
+        case CMD_MARK_FEED_READ:
+        case CMD_MARK_CATEGORY_READ:
+        case CMD_MARK_ALL_READ:
+            MarkAllRead(command);
+            break;
+        case CMD_NEXT_UNREAD:
+            OpenNextUnread();
+            break;
+        case CMD_REMOVE_FAVOURITE:
+            RemoveSelectedFavourite();
+            break;
+        case CMD_SEARCH:
+            RunSearch();
+            break;
+        case CMD_EXPORT_OPML:
+            ExportOpmlFile();
             break;
         // Item page screen.
         case CMD_BACK_TO_LIST:
@@ -234,6 +252,14 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
                 break;
             case CMD_ADD_TO_FAVOURITES:
                 action->setEnabled(!favouritesView);
+                break;
+            case CMD_REMOVE_FAVOURITE:
+                action->setEnabled(favouritesView);
+                break;
+            case CMD_MARK_FEED_READ:
+            case CMD_MARK_CATEGORY_READ:
+            case CMD_MARK_ALL_READ:
+                action->setEnabled(!StoresToMark(command).empty());
                 break;
             default:
                 break;

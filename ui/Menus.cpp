@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/Strings.h"
 #include "ui/Commands.h"
 
 namespace vantrel {
@@ -12,6 +13,11 @@ constexpr std::u16string_view kMenuText = u"菜单";
 
 CMenuItem Item(int command, std::u16string_view text, bool checkable = false) {
     return CMenuItem{command, text, checkable, {}};
+}
+
+// An entry whose text is the string table's text of the same number.
+CMenuItem Item(int command) {
+    return CMenuItem{command, LoadString(command), false, {}};
 }
 
 CMenuItem SubMenu(std::u16string_view text, std::vector<CMenuItem> items) {
@@ -49,7 +55,15 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
                          Item(CMD_MOVE_DOWN, u"向下移动"),
                          Item(CMD_IMPORT, u"导入"),
                          Item(CMD_IMPORT_BUILTIN, u"从Dovanet导入"),
+                         Item(CMD_EXPORT_OPML),
                      }),
+             SubMenu(u"标为已读",
+                     {
+                         Item(CMD_MARK_FEED_READ),
+                         Item(CMD_MARK_CATEGORY_READ),
+                         Item(CMD_MARK_ALL_READ),
+                     }),
+             Item(CMD_SEARCH),
              Item(CMD_FAVOURITES, u"我的收藏"),
              Item(CMD_FULL_SCREEN, u"全屏显示", true),
              Item(CMD_NETWORK_SETTINGS, u"网络设置"),
@@ -62,6 +76,10 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
              Item(CMD_ADD_TO_FAVOURITES, u"加入收藏"),
              Item(CMD_MARK_UNREAD, u"标记为未读"),
              Item(CMD_MARK_READ, u"标记为已读"),
+             Item(CMD_NEXT_UNREAD),
+             Item(CMD_REMOVE_FAVOURITE),
+             Item(CMD_MARK_FEED_READ),
+             Item(CMD_SEARCH),
          }},
         {BAR_PAGE,
          {
@@ -76,6 +94,8 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
                          Item(CMD_FONT_SMALLER, u"较小", true),
                          Item(CMD_FONT_SMALLEST, u"最小", true),
                      }),
+             Item(CMD_NEXT_UNREAD),
+             Item(CMD_REMOVE_FAVOURITE),
          }},
         // No window uses bar 136 yet; its pop-up gets entries with the
         // first window that does.
