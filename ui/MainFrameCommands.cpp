@@ -139,6 +139,15 @@ void CMainFrame::OnCommand(int command) {
         case CMD_EXPORT_OPML:
             ExportOpmlFile();
             break;
+        case CMD_RETENTION_ALL:
+        case CMD_RETENTION_LIMIT: {
+            // Applied from the next update of each feed on.
+            const bool limit = command == CMD_RETENTION_LIMIT;
+            settings.keepDays = limit ? kRetentionDays : 0;
+            settings.keepItems = limit ? kRetentionItems : 0;
+            SaveSettingsShown();
+            break;
+        }
         // Item page screen.
         case CMD_BACK_TO_LIST:
             BackToList();
@@ -255,6 +264,12 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
                 break;
             case CMD_REMOVE_FAVOURITE:
                 action->setEnabled(favouritesView);
+                break;
+            case CMD_RETENTION_ALL:
+                action->setChecked(settings.keepDays == 0 && settings.keepItems == 0);
+                break;
+            case CMD_RETENTION_LIMIT:
+                action->setChecked(settings.keepDays != 0 || settings.keepItems != 0);
                 break;
             case CMD_MARK_FEED_READ:
             case CMD_MARK_CATEGORY_READ:

@@ -1,6 +1,7 @@
 #include "ui/Menus.h"
 
 #include <map>
+#include <string>
 
 #include "base/Strings.h"
 #include "ui/Commands.h"
@@ -13,6 +14,22 @@ constexpr std::u16string_view kMenuText = u"菜单";
 
 CMenuItem Item(int command, std::u16string_view text, bool checkable = false) {
     return CMenuItem{command, text, checkable, {}};
+}
+
+// "保留30天，每个源最多500条": the text of 40349 with the limits put in.
+std::u16string_view RetentionLimitText() {
+    static const std::u16string text = [] {
+        std::u16string format = LoadString(IDS_RETENTION_LIMIT);
+        for (int value : {kRetentionDays, kRetentionItems}) {
+            const size_t at = format.find(u"%d");
+            if (at != std::u16string::npos) {
+                const std::string digits = std::to_string(value);
+                format.replace(at, 2, std::u16string(digits.begin(), digits.end()));
+            }
+        }
+        return format;
+    }();
+    return text;
 }
 
 // An entry whose text is the string table's text of the same number.
@@ -64,6 +81,11 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
                          Item(CMD_MARK_ALL_READ),
                      }),
              Item(CMD_SEARCH),
+             SubMenu(LoadString(IDS_RETENTION),
+                     {
+                         Item(CMD_RETENTION_ALL, LoadString(IDS_RETENTION_ALL), true),
+                         Item(CMD_RETENTION_LIMIT, RetentionLimitText(), true),
+                     }),
              Item(CMD_FAVOURITES, u"我的收藏"),
              Item(CMD_FULL_SCREEN, u"全屏显示", true),
              Item(CMD_NETWORK_SETTINGS, u"网络设置"),

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/CSettings.h"
 #include "catalogue/CFeedListFile.h"
 #include "catalogue/COpmlReader.h"
 #include "platform/Paths.h"
@@ -235,6 +236,20 @@ TEST_F(TriageWindowTest, ExportWritesTheCatalogueThatImportReadsBack) {
     EXPECT_EQ(reader.feeds.size(), 3u);
     ASSERT_FALSE(status.isEmpty());
     EXPECT_TRUE(status.last().at(0).toString().contains(QStringLiteral("out.opml")));
+}
+
+// The retention entry is saved with the settings, the two fields only when
+// it limits (the update worker reads them for every feed).
+TEST_F(TriageWindowTest, RetentionFromTheMenuIsSavedOnlyWhenItLimits) {
+    Start();
+    frame->OnCommand(CMD_RETENTION_LIMIT);
+    EXPECT_EQ(frame->Settings().keepDays, kRetentionDays);
+    const std::string saved = test::ReadFileBytes(SettingsPath());
+    EXPECT_TRUE(saved.ends_with("," + std::to_string(kRetentionDays) + "," +
+                                std::to_string(kRetentionItems) + ","))
+        << saved;
+    frame->OnCommand(CMD_RETENTION_ALL);
+    EXPECT_EQ(test::ReadFileBytes(SettingsPath()).size(), saved.size() - 7) << "eight fields again";
 }
 
 }  // namespace
