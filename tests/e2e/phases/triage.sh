@@ -46,8 +46,9 @@ wait_event 'message 确定将选定内容全部标为已读？'
 press Return
 wait_event "command-done ${CMD[MARK_CATEGORY_READ]}"
 expect_marks "$store" 'Readed|Readed|Readed|' "marking the category read did not reach the store"
-[ "$(shown_unread)" = "$(cli_unread)" ] && [ "$(shown_unread)" -lt "$before" ] ||
+if [ "$(shown_unread)" != "$(cli_unread)" ] || [ "$(shown_unread)" -ge "$before" ]; then
     fail "after marking the category read the tree shows $(shown_unread) (before $before), the store $(cli_unread)"
+fi
 step "E2E News marked read: $before unread before, $(shown_unread) now"
 
 focus_main
