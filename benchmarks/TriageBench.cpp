@@ -41,8 +41,8 @@ constexpr int kRounds = 7;
 
 const char16_t* const kChinese[] = {u"智能", u"经济", u"天气", u"体育", u"科技", u"教育",
                                     u"市场", u"政策", u"健康", u"旅游", u"文化", u"交通"};
-const char* const kEnglish[] = {"update", "market", "weather", "science", "policy", "travel",
-                                "health", "culture", "traffic", "sports", "economy", "school"};
+const char* const kEnglish[] = {"update", "market",  "weather", "science", "policy",  "travel",
+                                "health", "culture", "traffic", "sports",  "economy", "school"};
 constexpr int kWords = 12;
 
 double Seconds(Clock::time_point since) {
@@ -73,6 +73,10 @@ CNewsItem Item(int k) {
     item.description = u"<p class=\"lead\">今日" + std::u16string(kChinese[(a + 3) % kWords]) +
                        u"报道：<b>" + Ascii(kEnglish[(a + 5) % kWords]) +
                        u"</b> news &amp; more.</p><p>" + std::u16string(120, u'文') + u"</p>";
+    if (k % 10000 == 7) {  // ten items with rare words
+        item.title += u" 飞艇";
+        item.description += u"<p>zeppelin</p>";
+    }
     const std::time_t when = 1700000000 + static_cast<std::time_t>(k) * 60;
     std::tm tm{};
     gmtime_r(&when, &tm);
@@ -165,9 +169,13 @@ int Run() {
     // Search.
     CSqliteDb plain;
     ConnectVolume(plain);
-    for (const auto& [what, word] : {std::pair<const char*, std::u16string>{"Chinese word 智能",
-                                                                            u"智能"},
-                                     {"English word market", u"market"}}) {
+    const std::pair<const char*, std::u16string> searches[] = {
+        {"Chinese word 智能 (25% of items)", u"智能"},
+        {"English word market (8%)", u"market"},
+        {"Chinese word 飞艇 (10 items)", u"飞艇"},
+        {"English word zeppelin (10 items)", u"zeppelin"},
+    };
+    for (const auto& [what, word] : searches) {
         std::vector<CNewsItem> found;
         const double index = Median([&] { SearchItems(word, {}, kSearchLimit, found); });
         size_t likeRows = 0;
@@ -194,9 +202,10 @@ int Run() {
     channel.SetReadStateById(FeedName(17), items[42].recordId, ReadState::Read);
     ReadStoreCounts(counts);
     const double markAndRead = Seconds(markStart);
-    std::printf("unread counts of %zu stores: %.3f ms kept by triggers, %.1f ms by a recount; "
-                "mark one item and read the counts again: %.3f ms\n",
-                counts.size(), kept * 1e3, recount * 1e3, markAndRead * 1e3);
+    std::printf(
+        "unread counts of %zu stores: %.3f ms kept by triggers, %.1f ms by a recount; "
+        "mark one item and read the counts again: %.3f ms\n",
+        counts.size(), kept * 1e3, recount * 1e3, markAndRead * 1e3);
     targets.push_back({"counts without recount", kept * 1e3, 10, " ms"});
 
     // Retention: a feed of 100,000 read items down to 1,000, in a volume of
@@ -217,11 +226,11 @@ int Run() {
     const int64_t pruned = ApplyRetention(u"big.xml", {0, kKeep}, 0, nullptr);
     const double pruneTime = Seconds(start);
     const uintmax_t after = VolumeSize(bigFile);
-    std::printf("retention %d -> %d items: switch to incremental vacuum (once) %.2f s%s, "
-                "prune %lld items %.2f s; file %.1f MB before, %.1f MB after\n",
-                kBig, kKeep, vacuumTime, vacuum == VacuumSwitch::Done ? "" : " (FAILED)",
-                static_cast<long long>(pruned), pruneTime, before / 1048576.0,
-                after / 1048576.0);
+    std::printf(
+        "retention %d -> %d items: switch to incremental vacuum (once) %.2f s%s, "
+        "prune %lld items %.2f s; file %.1f MB before, %.1f MB after\n",
+        kBig, kKeep, vacuumTime, vacuum == VacuumSwitch::Done ? "" : " (FAILED)",
+        static_cast<long long>(pruned), pruneTime, before / 1048576.0, after / 1048576.0);
 
     fs::remove_all(folder);
     bool pass = pruned == kBig - kKeep;

@@ -51,13 +51,15 @@ SearchOutcome SearchItems(std::u16string_view text, const std::vector<std::u16st
     if (!ConnectVolume(db)) {
         return SearchOutcome::Failed;
     }
+    // Records newest first (recordsByPubTime, its rowid order breaking ties)
+    // until the limit: a common word stops early, a rare one walks the index
+    // once, and no search sorts its matches.
     std::string sql = kColumns;
+    sql += "FROM records r INDEXED BY recordsByPubTime JOIN stores s ON s.id = r.store WHERE ";
     if (search.kind == CSearchQuery::Kind::Index) {
-        sql +=
-            "FROM searchIndex JOIN records r ON r.id = searchIndex.rowid "
-            "JOIN stores s ON s.id = r.store WHERE searchIndex MATCH ?";
+        sql += "r.id IN (SELECT rowid FROM searchIndex WHERE searchIndex MATCH ?)";
     } else {
-        sql += "FROM records r JOIN stores s ON s.id = r.store WHERE 1";
+        sql += "1";
         for (size_t i = 0; i < search.likePatterns.size(); ++i) {
             sql += " AND r.title LIKE ? ESCAPE '\\'";
         }

@@ -95,7 +95,9 @@ PRAGMA user_version = 3;
 //    worker, the companion tool, a later sync) keeps the counts right and
 //    reading them never counts records. `IS` compares without NULLs: a record
 //    without a state is not unread.
-//  - recordsUnread finds the next unread record without walking read ones.
+//  - recordsUnread finds the next unread record without walking read ones;
+//    recordsByPubTime lists every record newest first, so that a search
+//    walks it and stops at its last result instead of sorting every match.
 //  - tombstones: the links (or item keys) of records that retention removed,
 //    which the duplicate test sees, so a pruned item never comes back while
 //    its feed still lists it. They go with their database.
@@ -111,6 +113,7 @@ ALTER TABLE stores ADD COLUMN unreadCount INTEGER NOT NULL DEFAULT 0;
 UPDATE stores SET unreadCount = (SELECT count(*) FROM records
     WHERE records.store = stores.id AND records.readState = 'UnRead');
 CREATE INDEX recordsUnread ON records(store, pubTime, id) WHERE readState = 'UnRead';
+CREATE INDEX recordsByPubTime ON records(pubTime);
 CREATE TRIGGER unreadAdded AFTER INSERT ON records WHEN NEW.readState IS 'UnRead' BEGIN
     UPDATE stores SET unreadCount = unreadCount + 1 WHERE id = NEW.store;
 END;

@@ -245,7 +245,8 @@ TEST_F(TriageStoreTest, AnOlderVolumeGetsCountsAndIsIndexedInTheBackground) {
         ASSERT_TRUE(RegisterSearchTokenizer(db.Handle()));
         ASSERT_EQ(db.Exec("DROP TRIGGER unreadAdded; DROP TRIGGER unreadRemoved; "
                           "DROP TRIGGER unreadMarked; DROP TRIGGER storeRemoved; "
-                          "DROP TRIGGER recordUnindexed; DROP INDEX recordsUnread; "
+                          "DROP TRIGGER recordUnindexed; DROP INDEX recordsUnread; DROP INDEX "
+                          "recordsByPubTime; "
                           "DROP TABLE tombstones; DROP TABLE searchIndex; "
                           "DROP TABLE searchBacklog; "
                           "ALTER TABLE stores DROP COLUMN unreadCount; "
