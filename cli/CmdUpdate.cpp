@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
+#include "update/ItemSearch.h"
 
 namespace vantrel::cli {
 
@@ -181,6 +182,17 @@ int CmdUpdate(const Args& args) {
     worker.SetScratchFile(scratch);
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
+
+    // Storing only queued the new items for the search index: index them now,
+    // off the path that stored them, so that the volume is left complete.
+    if (int64_t left = SearchBacklog(); left > 0) {
+        while (left > 0) {
+            left = IndexSearchBacklog(2000);
+        }
+        if (left < 0) {
+            PrintError("update: the search index cannot be written; a search finishes it");
+        }
+    }
 
     PrintResults(results);
     bool allOk = results.size() == plan.feeds.size();

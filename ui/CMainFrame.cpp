@@ -389,7 +389,8 @@ void CMainFrame::OnUpdateStateChanged(UpdateState state) {
     updateState = state;
     LayoutChildren();
     if (state == UpdateState::Idle) {
-        RefreshCounts();  // also after a stop, which sends no end
+        RefreshCounts();        // also after a stop, which sends no end
+        StartSearchIndexing();  // the items the update stored
     }
 }
 

@@ -173,8 +173,10 @@ private:
     void ShowProgress(int code, int64_t amount);
     void OnUpdateStateChanged(UpdateState state);
     void RefreshCounts();
-    // Starts indexing the items stored before the search index existed, on
-    // a thread of its own, when there are any.
+    // Indexes the search backlog (items stored but not yet indexed: those
+    // stored before the index existed, and each update's) on a thread of its
+    // own, when there is any. Called at start and after each update; while
+    // the thread runs, it runs again once it has finished.
     void StartSearchIndexing();
     void StopSearchIndexing();
     // Ctrl+F searches; N on the item list and page opens the next unread item.
@@ -210,6 +212,7 @@ private:
     std::thread indexer;
     std::atomic<bool> indexing{false};
     std::atomic<bool> stopIndexing{false};
+    bool indexAgain = false;  // an update ended while the indexer ran
 };
 
 }  // namespace vantrel

@@ -264,6 +264,16 @@ void CMainFrame::InstallTriageKeys() {
 }
 
 void CMainFrame::StartSearchIndexing() {
+    if (indexing.load()) {
+        // The running indexer may have looked at the backlog before this
+        // update's items joined it.
+        indexAgain = true;
+        return;
+    }
+    if (indexer.joinable()) {
+        indexer.join();  // it has finished its work, or is about to
+    }
+    indexAgain = false;
     if (SearchBacklog() <= 0) {
         return;
     }
@@ -276,7 +286,20 @@ void CMainFrame::StartSearchIndexing() {
         }
         indexing = false;
         QMetaObject::invokeMethod(
-            this, [this] { emit SearchIndexed(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (indexing.load() || stopIndexing.load()) {
+                    return;  // a later indexer runs, and tells when it ends
+                }
+                if (indexAgain) {
+                    StartSearchIndexing();
+                    if (indexing.load()) {
+                        return;
+                    }
+                }
+                emit SearchIndexed();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -7,7 +7,6 @@
 #include "platform/CSqliteDb.h"
 #include "platform/CSqliteStatement.h"
 #include "update/CPositionCache.h"
-#include "update/SearchIndex.h"
 
 namespace vantrel {
 
@@ -156,7 +155,7 @@ struct CItemStore::CConnection {
     bool descending = true;
     int64_t current = 0;  // record id of the current record
     CSqliteStatement insert, update, read, findLink, findKey, findUnkeyed, exists, state;
-    CSqliteStatement index, unindex, tombstone;
+    CSqliteStatement index, tombstone;
 
     CSqliteStatement& Prepared(CSqliteStatement& statement, const char* sql) {
         if (!statement.Ok()) {
@@ -167,35 +166,12 @@ struct CItemStore::CConnection {
     const char* OrderBy() const {
         return descending ? " ORDER BY pubTime DESC, id DESC" : " ORDER BY pubTime ASC, id ASC";
     }
-    // Puts the record's title and the text of its description into the
-    // search index under its id, replacing what the index held for it.
-    bool Index(const CStoreRecord& record, int* rc) {
-        auto& drop = Prepared(unindex, "DELETE FROM searchIndex WHERE rowid = ?");
-        drop.Bind(1, record.recordId);
-        if (!Run(drop, rc)) {
-            return false;
-        }
-        auto& add = Prepared(index, "INSERT INTO searchIndex(rowid, title, body) VALUES(?, ?, ?)");
-        const CStoreProp* title = record.Find(kPropTitle);
-        const CStoreProp* description = record.Find(kPropDescription);
-        const std::u16string body = description ? SearchableText(description->Text()) : u"";
-        add.Bind(1, record.recordId)
-            .Bind(2, title ? title->Text() : std::u16string_view())
-            .Bind(3, body);
-        return Run(add, rc);
-    }
-    // The title and description the record of this id holds now.
-    CStoreRecord Texts(int64_t recordId) {
-        CStoreRecord record;
-        CSqliteStatement query(db, "SELECT title, description FROM records WHERE id = ?");
-        query.Bind(1, recordId);
-        if (query.Step() == SQLITE_ROW) {
-            record.Add(CStoreProp::OwnedText(kPropTitle, std::u16string(query.ColumnText(0))));
-            record.Add(
-                CStoreProp::OwnedText(kPropDescription, std::u16string(query.ColumnText(1))));
-        }
-        record.recordId = recordId;
-        return record;
+    // Queues the record for the search index (IndexSearchBacklog indexes it
+    // later, off the path that stores items).
+    bool Queue(int64_t recordId, int* rc) {
+        auto& s = Prepared(index, "INSERT OR IGNORE INTO searchBacklog(id) VALUES(?)");
+        s.Bind(1, recordId);
+        return Run(s, rc);
     }
     // Generation and record count of the database; false when it is gone.
     bool State(int64_t& generation, int64_t& count) {
@@ -400,9 +376,9 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
             return 0;
         }
         record.recordId = c.db.LastInsertId();
-        if (!c.Index(record, &rc)) {
+        if (!c.Queue(record.recordId, &rc)) {
             diskFailed = IsDiskFailure(rc);
-            return 0;  // the record stays without its text: the batch is dropped
+            return 0;  // the record stays out of the index: the batch is dropped
         }
         diskFailed = false;
         return record.recordId;
@@ -423,7 +399,7 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
         return 0;
     }
     if ((record.Find(kPropTitle) || record.Find(kPropDescription)) &&
-        !c.Index(c.Texts(record.recordId), &rc)) {
+        !c.Queue(record.recordId, &rc)) {
         diskFailed = IsDiskFailure(rc);
         return 0;
     }

@@ -6,6 +6,9 @@
 #include "update/ItemVolume.h"
 #include "update/SearchIndex.h"
 
+#include <string>
+#include <vector>
+
 namespace vantrel {
 
 namespace {
@@ -103,7 +106,7 @@ int64_t SearchBacklog() {
     if (!ConnectVolume(db)) {
         return -1;
     }
-    return db.QueryInt("SELECT coalesce(max(pending), 0) FROM searchBacklog", -1);
+    return db.QueryInt("SELECT count(*) FROM searchBacklog", -1);
 }
 
 int64_t IndexSearchBacklog(size_t batch) {
@@ -111,44 +114,47 @@ int64_t IndexSearchBacklog(size_t batch) {
     if (!ConnectVolume(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         return -1;
     }
-    const int64_t pending = db.QueryInt("SELECT coalesce(max(pending), 0) FROM searchBacklog", -1);
-    if (pending <= 0) {
-        db.Exec("ROLLBACK");
-        return pending;
-    }
+    // A queued id always has its record (removing a record removes its id),
+    // but an id without one is still taken off the queue.
     CSqliteStatement query(db,
-                           "SELECT id, title, description FROM records WHERE id <= ? "
-                           "ORDER BY id DESC LIMIT ?");
-    query.Bind(1, pending).Bind(2, static_cast<int64_t>(batch));
-    // A record stored since the layout came may have taken a freed id below
-    // the backlog: it was indexed when written, and is not indexed twice.
-    CSqliteStatement indexed(db, "SELECT 1 FROM searchIndex WHERE rowid = ?");
-    CSqliteStatement add(db, "INSERT INTO searchIndex(rowid, title, body) VALUES(?, ?, ?)");
-    int64_t lowest = pending + 1;
-    size_t seen = 0;
-    bool ok = true;
+                           "SELECT b.id, r.id IS NOT NULL, r.title, r.description "
+                           "FROM searchBacklog b LEFT JOIN records r ON r.id = b.id "
+                           "ORDER BY b.id DESC LIMIT ?");
+    query.Bind(1, static_cast<int64_t>(batch));
+    // The batch is read before the queue changes under it.
+    struct CQueued {
+        int64_t id = 0;
+        bool exists = false;
+        std::u16string title, body;
+    };
+    std::vector<CQueued> queued;
     int rc = SQLITE_DONE;
-    while (ok && (rc = query.Step()) == SQLITE_ROW) {
-        const int64_t id = query.ColumnInt64(0);
-        lowest = id;
-        ++seen;
-        indexed.Bind(1, id);
-        const bool known = indexed.Step() == SQLITE_ROW;
-        indexed.Reset();
-        if (known) {
-            continue;
-        }
-        add.Bind(1, id).Bind(2, query.ColumnText(1)).Bind(3, SearchableText(query.ColumnText(2)));
-        ok = add.Step() == SQLITE_DONE;
-        add.Reset();
+    while ((rc = query.Step()) == SQLITE_ROW) {
+        queued.push_back({query.ColumnInt64(0), query.ColumnInt64(1) != 0,
+                          std::u16string(query.ColumnText(2)),
+                          SearchableText(query.ColumnText(3))});
     }
-    ok = ok && rc == SQLITE_DONE;
-    // Fewer rows than asked: nothing is left below the lowest one.
-    const int64_t left = seen < batch ? 0 : lowest - 1;
-    CSqliteStatement progress(db, "UPDATE searchBacklog SET pending = ?");
-    progress.Bind(1, left);
-    ok = ok && progress.Step() == SQLITE_DONE;
-    if (!ok || db.Exec("COMMIT") != SQLITE_OK) {
+    query.Reset();
+    CSqliteStatement drop(db, "DELETE FROM searchIndex WHERE rowid = ?");
+    CSqliteStatement add(db, "INSERT INTO searchIndex(rowid, title, body) VALUES(?, ?, ?)");
+    CSqliteStatement done(db, "DELETE FROM searchBacklog WHERE id = ?");
+    bool ok = rc == SQLITE_DONE;
+    for (size_t i = 0; ok && i < queued.size(); ++i) {
+        const CQueued& q = queued[i];
+        drop.Bind(1, q.id);
+        ok = drop.Step() == SQLITE_DONE;
+        drop.Reset();
+        if (ok && q.exists) {
+            add.Bind(1, q.id).Bind(2, q.title).Bind(3, q.body);
+            ok = add.Step() == SQLITE_DONE;
+            add.Reset();
+        }
+        done.Bind(1, q.id);
+        ok = ok && done.Step() == SQLITE_DONE;
+        done.Reset();
+    }
+    const int64_t left = ok ? db.QueryInt("SELECT count(*) FROM searchBacklog", -1) : -1;
+    if (!ok || left < 0 || db.Exec("COMMIT") != SQLITE_OK) {
         db.Exec("ROLLBACK");
         return -1;
     }

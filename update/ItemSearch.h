@@ -30,13 +30,14 @@ enum class SearchOutcome {
 SearchOutcome SearchItems(std::u16string_view text, const std::vector<std::u16string>& stores,
                           size_t limit, std::vector<CNewsItem>& out);
 
-// The highest record id whose text may not be in the index yet; 0 when every
+// How many records wait for their text to enter the index; 0 when every
 // record is indexed, -1 when the volume cannot be read.
 int64_t SearchBacklog();
 
 // Indexes up to batch records of the backlog, newest ids first, in one
-// transaction. Returns the backlog left (SearchBacklog), -1 on failure (the
-// batch is dropped and can be tried again).
+// transaction, replacing what the index held for them. Returns the backlog
+// left (SearchBacklog), -1 on failure (the batch is dropped and can be tried
+// again).
 int64_t IndexSearchBacklog(size_t batch);
 
 }  // namespace vantrel

@@ -103,11 +103,14 @@ PRAGMA user_version = 3;
 //    its feed still lists it. They go with their database.
 //  - searchIndex: the text of every record's title and description (markup
 //    removed), split by the "vantrel" tokenizer (SearchIndex.h), which every
-//    connection registers (ConnectVolume). Its rowid is the record's id; a
-//    record is indexed when it is written, and removing it removes its text.
-//    Records stored before this layout are indexed in the background
-//    (IndexSearchBacklog): searchBacklog holds the highest record id that may
-//    not be indexed yet, 0 once all are.
+//    connection registers (ConnectVolume). Its rowid is the record's id.
+//  - searchBacklog: the ids of the records whose text the index does not
+//    hold yet. Storing a record (or changing its text) only queues its id
+//    here, so that storing stays cheap; IndexSearchBacklog indexes the queue
+//    in batches, off the path that stores items (the window's background
+//    indexer after each update, the companion tool at the end of an update
+//    and before a search). Removing a record removes its text and its id.
+//    The records stored before this layout start in the backlog.
 const char* const kLayout4 = R"sql(
 ALTER TABLE stores ADD COLUMN unreadCount INTEGER NOT NULL DEFAULT 0;
 UPDATE stores SET unreadCount = (SELECT count(*) FROM records
@@ -133,11 +136,12 @@ CREATE TRIGGER storeRemoved AFTER DELETE ON stores BEGIN
     DELETE FROM tombstones WHERE store = OLD.id;
 END;
 CREATE VIRTUAL TABLE searchIndex USING fts5(title, body, tokenize = 'vantrel');
+CREATE TABLE searchBacklog(id INTEGER PRIMARY KEY);
+INSERT INTO searchBacklog SELECT id FROM records;
 CREATE TRIGGER recordUnindexed AFTER DELETE ON records BEGIN
     DELETE FROM searchIndex WHERE rowid = OLD.id;
+    DELETE FROM searchBacklog WHERE id = OLD.id;
 END;
-CREATE TABLE searchBacklog(pending INTEGER NOT NULL);
-INSERT INTO searchBacklog SELECT coalesce(max(id), 0) FROM records;
 PRAGMA user_version = 4;
 )sql";
 

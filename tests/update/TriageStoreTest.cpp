@@ -115,6 +115,14 @@ protected:
         EXPECT_NE(SearchItems(text, stores, kSearchLimit, found), SearchOutcome::Failed);
         return Titles(found);
     }
+    // Runs the indexer over the backlog, as the window does after an update.
+    static void IndexBacklog() {
+        int64_t left = SearchBacklog();
+        for (int round = 0; round < 100 && left > 0; ++round) {
+            left = IndexSearchBacklog(10);
+        }
+        ASSERT_EQ(left, 0);
+    }
 
     test::CTempFolder folder;
     CClockHost host;
@@ -192,6 +200,10 @@ TEST_F(TriageStoreTest, SearchFindsStoredTextWithoutMarkupInTheScopeAsked) {
     Store(u"b.xml", {Item("3", 3, u"智能手机 review", u"")});
     CChannel ui;
     ASSERT_EQ(ui.AddToFavourites(List(u"b.xml")[0]), 1);
+    // Storing only queues the items: the indexer makes them searchable.
+    EXPECT_EQ(SearchBacklog(), 4);
+    EXPECT_EQ(Search(u"智能"), TitleList{});
+    IndexBacklog();
 
     struct Case {
         std::u16string text;
@@ -222,8 +234,12 @@ TEST_F(TriageStoreTest, SearchFindsStoredTextWithoutMarkupInTheScopeAsked) {
     EXPECT_EQ(found[0].recordId, List(u"b.xml")[0].recordId);
     EXPECT_EQ(found[0].readState, ReadState::Unread);
 
-    // A removed record leaves the index with it.
+    // A removed record leaves the index with it, and the backlog when it
+    // was not indexed yet.
+    Store(u"b.xml", {Item("4", 4, u"review of phones", u"")});
+    EXPECT_EQ(SearchBacklog(), 1);
     ASSERT_TRUE(DeleteFeedStore(u"b.xml"));
+    EXPECT_EQ(SearchBacklog(), 0);
     EXPECT_EQ(Search(u"review"), TitleList{});
     EXPECT_EQ(Search(u"review", {kFavouriteStore}), (TitleList{u"智能手机 review"}));
 }
@@ -260,14 +276,14 @@ TEST_F(TriageStoreTest, AnOlderVolumeGetsCountsAndIsIndexedInTheBackground) {
     EXPECT_EQ(Search(u"旧闻"), TitleList{}) << "not indexed yet";
     EXPECT_EQ(Search(u"旧").size(), 25u) << "the title scan needs no index";
 
-    Store(u"old.xml", {Item("new", 28, u"旧闻 new")});  // indexed as it is stored
-    EXPECT_EQ(Search(u"旧闻"), (TitleList{u"旧闻 new"}));
+    EXPECT_EQ(SearchBacklog(), 25);
+    Store(u"old.xml", {Item("new", 28, u"旧闻 new")});  // joins the backlog
+    EXPECT_EQ(SearchBacklog(), 26);
+    EXPECT_EQ(IndexSearchBacklog(10), 16);
+    EXPECT_EQ(Search(u"旧闻").size(), 10u) << "the newest ids first";
+    EXPECT_EQ(Search(u"旧闻")[0], u"旧闻 new");
 
-    int64_t left = SearchBacklog();
-    for (int round = 0; round < 20 && left > 0; ++round) {
-        left = IndexSearchBacklog(10);
-    }
-    EXPECT_EQ(left, 0);
+    IndexBacklog();
     EXPECT_EQ(Search(u"旧闻").size(), 26u);
     EXPECT_EQ(ReadCounts(), Recount());
 }
@@ -303,9 +319,20 @@ TEST_F(TriageStoreTest, RetentionKeepsUnreadAndFavouritesAndPrunedItemsStayAway)
         if (!FeedStoreExists(kFavouriteStore)) {
             ASSERT_EQ(ui.AddToFavourites(List(u"r.xml")[7]), 1);  // day 13
         }
+        IndexBacklog();
         Store(u"r.xml", feed, c.rule);
         EXPECT_EQ(Titles(List(u"r.xml")), c.kept);
         EXPECT_EQ(ReadCounts(), Recount());
+        {
+            CSqliteDb db;
+            ASSERT_TRUE(ConnectVolume(db));
+            EXPECT_EQ(db.QueryInt("SELECT (SELECT count(*) FROM searchIndex WHERE rowid NOT IN "
+                                  "(SELECT id FROM records)) + (SELECT count(*) FROM "
+                                  "searchBacklog WHERE id NOT IN (SELECT id FROM records))",
+                                  -1),
+                      0)
+                << "pruned records leave the index and the backlog";
+        }
         EXPECT_EQ(ReadCounts()[u"r.xml"].first, 5) << "every unread item stays";
 
         // The next update lists the same items: the pruned ones do not come back.
