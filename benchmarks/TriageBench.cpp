@@ -163,8 +163,20 @@ int Run() {
             return 1;
         }
     }
-    std::printf("store %d feeds of %d items (search text indexed on insert): %.2f s, %.1f MB\n",
-                kFeeds, kPerFeed, Seconds(start), VolumeSize(file) / 1048576.0);
+    std::printf("store %d feeds of %d items (their ids queued for the index): %.2f s\n", kFeeds,
+                kPerFeed, Seconds(start));
+    // The indexer, as the window runs it after an update, in its batches.
+    start = Clock::now();
+    int64_t left = SearchBacklog();
+    while (left > 0) {
+        left = IndexSearchBacklog(500);
+    }
+    if (left < 0) {
+        std::fprintf(stderr, "cannot index the search backlog\n");
+        return 1;
+    }
+    std::printf("index the backlog, 500 items a batch: %.2f s, %.1f MB\n", Seconds(start),
+                VolumeSize(file) / 1048576.0);
 
     // Search.
     CSqliteDb plain;

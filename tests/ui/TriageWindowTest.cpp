@@ -188,6 +188,9 @@ TEST_F(TriageWindowTest, RemoveAFavouriteAndSearchFromCtrlF) {
     EXPECT_EQ(favourites[0].title, u"A2");
     frame->OnCommand(CMD_BACK_TO_TREE);
 
+    // The items stored before the start are indexed in the background.
+    ASSERT_TRUE(test::WaitUntil([&] { return !frame->SearchIndexing(); }));
+
     // Ctrl+F asks for the text; the results list like a feed's items, and
     // open and mark by their own store.
     test::CDialogDriver<CTextDialog> search([](CTextDialog* dialog) {
