@@ -62,6 +62,8 @@ CMainFrame::~CMainFrame() {
     catalogue.onFeedDeleted = nullptr;
     catalogue.onChanged = nullptr;
     autoScrollTimer.stop();
+    // The end of the update must not start the search indexer again.
+    disconnect(updates, nullptr, this, nullptr);
     delete updates;  // stops a running update while the catalogue still lives
     updates = nullptr;
     catalogueCommands.reset();
