@@ -232,6 +232,39 @@ void CItemList::FillFromStore(const CFeedEntry& entry) {
     emit Filled(RowCount());
 }
 
+void CItemList::Refill() {
+    if (listStore.empty()) {
+        return;
+    }
+    const int oldRow = SelectedRow();
+    const CNewsItem* selected = Row(oldRow);
+    const int64_t recordId = selected ? selected->recordId : 0;
+    const int top = TopRow();
+    std::vector<CNewsItem> items;
+    CChannel channel;
+    if (channel.ReadItems(listStore, items) <= 0) {
+        items.clear();  // gone, or unreadable: no row may point into it
+    }
+    setUpdatesEnabled(false);
+    model->Reset(std::move(items));
+    int row = -1;
+    for (int i = 0; recordId != 0 && i < RowCount(); ++i) {
+        if (model->rows[static_cast<size_t>(i)].recordId == recordId) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        row = std::min(std::max(oldRow, 0), RowCount() - 1);
+    }
+    SelectRow(row);
+    view->verticalScrollBar()->setValue(top);
+    if (row >= 0) {
+        view->scrollTo(model->index(row));
+    }
+    setUpdatesEnabled(true);
+}
+
 void CItemList::FillFromItems(std::vector<CNewsItem> items) {
     setUpdatesEnabled(false);
     Clear();

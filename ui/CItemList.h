@@ -62,6 +62,11 @@ public:
     // that cannot be read, or holds nothing, leaves the list empty and the
     // status line as it was (the store reports the failure).
     void FillFromStore(const CFeedEntry& entry);
+    // Reads the rows of the list's store again (retention removed some), so
+    // that no row names a removed record: the selection stays on the same
+    // record, or when that went, on the row now at its place; the scroll
+    // position and the status line stay. Nothing for search results.
+    void Refill();
     // Shows items as they are (search results: each keeps its own store and
     // record id), selecting row 0; no store name (StoreName() is empty).
     void FillFromItems(std::vector<CNewsItem> items);

@@ -347,6 +347,14 @@ void CMainFrame::SendProgress(int code, int64_t amount) {
     RunOn(this, [this, code, amount] { ShowProgress(code, amount); });
 }
 
+void CMainFrame::SendPruned(const std::u16string& storeName) {
+    RunOn(this, [this, &storeName] {
+        if (!storeName.empty() && itemList->StoreName() == storeName) {
+            itemList->Refill();
+        }
+    });
+}
+
 void CMainFrame::ShowStatus(const std::u16string& text) {
     ShowStatusText(QString::fromStdU16String(text));
 }

@@ -102,6 +102,8 @@ public:
     // CNotifyWindow (messages 1129 and 1128); from any thread.
     void SendStatusText(const std::u16string& text) override;
     void SendProgress(int code, int64_t amount) override;
+    // The item list reads the pruned feed again when it shows it.
+    void SendPruned(const std::u16string& storeName) override;
 
     // CItemListHost: messages 1127, 1124, 1129 and the list's requests.
     // User-interface thread.

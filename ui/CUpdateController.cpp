@@ -82,6 +82,9 @@ public:
     void SendStatusText(const std::u16string& text) override {
         OnInterfaceThread([&] { controller.window.SendStatusText(text); });
     }
+    void SendPruned(const std::u16string& storeName) override {
+        OnInterfaceThread([&] { controller.window.SendPruned(storeName); });
+    }
     void SendProgress(int code, int64_t amount) override {
         OnInterfaceThread([&] {
             controller.window.SendProgress(code, amount);

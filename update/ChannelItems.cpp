@@ -251,8 +251,9 @@ int CChannel::StoreItems() {
     if (!committed) {
         Report(notifyWindow, IDS_WRITE_RECORD_FAILED, 2000);
     }
-    if (committed && !retention.KeepsAll()) {
-        ApplyRetention(storeName, retention, now, notifyWindow);
+    if (committed && !retention.KeepsAll() &&
+        ApplyRetention(storeName, retention, now, notifyWindow) > 0 && notifyWindow) {
+        notifyWindow->SendPruned(storeName);
     }
     return diskFailed ? 0 : 1;
 }

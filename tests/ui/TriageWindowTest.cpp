@@ -27,6 +27,7 @@
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 #include "update/ItemVolume.h"
+#include "update/Retention.h"
 
 namespace vantrel {
 namespace {
@@ -53,10 +54,13 @@ protected:
         Store(u"3.xml", {u"智能手机 C1"}, 20);
     }
 
-    // Stores titles as the feed's items, newest first, the first of day.
+    // Stores titles as the feed's items, newest first, the first of day;
+    // retention applies as after an update, reporting to window.
     static void Store(const std::u16string& name, const std::vector<std::u16string>& titles,
-                      int day = 28) {
+                      int day = 28, CRetention retention = {}, CNotifyWindow* window = nullptr) {
         CChannel channel;
+        channel.retention = retention;
+        channel.SetNotifyWindow(window);
         channel.storeName = name;
         for (const std::u16string& title : titles) {
             CNewsItem item;
@@ -222,6 +226,31 @@ TEST_F(TriageWindowTest, RemoveAFavouriteAndSearchFromCtrlF) {
     frame->OnCommand(CMD_SEARCH);
     ASSERT_EQ(list->RowCount(), 1);
     EXPECT_EQ(list->Row(0)->title, u"智能手机 C1");
+}
+
+// Retention prunes the feed the list shows: the list is read again, the
+// selection stays on its record while that exists, and opening a row never
+// reaches a pruned record.
+TEST_F(TriageWindowTest, TheItemListFollowsRetention) {
+    Start();
+    OpenFeedA();
+    CItemList* list = frame->ItemList();
+    list->SelectRow(0);
+    list->MarkSelected(ReadState::Read);  // A3, the only read item
+    list->SelectRow(2);                   // A1
+    const CRetention oneDay{1, 0};        // the items are of January 2024: old
+    Store(u"1.xml", {u"人工智能 A3", u"A2", u"A1"}, 28, oneDay, frame.get());
+    ASSERT_EQ(list->RowCount(), 2) << "A3 was pruned above the selection";
+    EXPECT_EQ(list->Row(list->SelectedRow())->title, u"A1") << "the selection stays on A1";
+
+    list->MarkSelected(ReadState::Read);
+    Store(u"1.xml", {u"人工智能 A3", u"A2", u"A1"}, 28, oneDay, frame.get());
+    ASSERT_EQ(list->RowCount(), 1) << "the selected A1 was pruned";
+    EXPECT_EQ(list->SelectedRow(), 0);
+    frame->OnCommand(CMD_OPEN_ITEM);
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->CurrentScreen() == Screen::ItemPage; }));
+    EXPECT_EQ(list->Row(0)->title, u"A2");
+    EXPECT_EQ(Unread(u"Feed A"), 0) << "A2 was opened";
 }
 
 TEST_F(TriageWindowTest, ExportWritesTheCatalogueThatImportReadsBack) {
