@@ -156,6 +156,7 @@ struct CItemStore::CConnection {
     int64_t current = 0;  // record id of the current record
     CSqliteStatement insert, update, read, findLink, findKey, findUnkeyed, exists, state;
     CSqliteStatement index, tombstone;
+    int tombstones = -1;  // whether the store has any (1) or none (0); -1: not asked yet
 
     CSqliteStatement& Prepared(CSqliteStatement& statement, const char* sql) {
         if (!statement.Ok()) {
@@ -557,6 +558,15 @@ bool CItemStore::IsTombstoned(std::u16string_view linkOrKey) {
         return false;
     }
     CConnection& c = *connection;
+    // Most stores have none: the duplicate test then asks nothing per item.
+    if (c.tombstones < 0) {
+        CSqliteStatement any(c.db, "SELECT EXISTS(SELECT 1 FROM tombstones WHERE store = ?)");
+        any.Bind(1, c.databaseId);
+        c.tombstones = any.Step() == SQLITE_ROW && any.ColumnInt64(0) == 0 ? 0 : 1;
+    }
+    if (c.tombstones == 0) {
+        return false;
+    }
     auto& s = c.Prepared(c.tombstone, "SELECT 1 FROM tombstones WHERE store = ? AND link = ?");
     s.Bind(1, c.databaseId).Bind(2, linkOrKey);
     bool found = s.Step() == SQLITE_ROW;
@@ -653,6 +663,7 @@ int64_t CItemStore::Prune(int64_t olderThan, uint32_t keepItems) {
     CSqliteStatement bury(c.db, "INSERT OR IGNORE INTO tombstones(store, link) VALUES(?, ?)");
     CSqliteStatement drop(c.db, "DELETE FROM records WHERE id = ?");
     int rc = SQLITE_OK;
+    c.tombstones = -1;  // asked again, whatever this prune leaves
     for (const Victim& victim : victims) {
         if (!victim.mark.empty()) {
             bury.Bind(1, c.databaseId).Bind(2, victim.mark);

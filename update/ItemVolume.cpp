@@ -90,7 +90,8 @@ PRAGMA user_version = 3;
 )sql";
 
 // Layout 4: what a reader with hundreds of feeds needs.
-//  - unreadCount beside recordCount, kept by triggers on insert, mark and
+//  - unreadCount beside recordCount, kept by triggers on insert (the one
+//    that counts records: one update of the store a record), mark and
 //    delete, so every program that writes records (the window, the update
 //    worker, the companion tool, a later sync) keeps the counts right and
 //    reading them never counts records. `IS` compares without NULLs: a record
@@ -117,8 +118,10 @@ UPDATE stores SET unreadCount = (SELECT count(*) FROM records
     WHERE records.store = stores.id AND records.readState = 'UnRead');
 CREATE INDEX recordsUnread ON records(store, pubTime, id) WHERE readState = 'UnRead';
 CREATE INDEX recordsByPubTime ON records(pubTime);
-CREATE TRIGGER unreadAdded AFTER INSERT ON records WHEN NEW.readState IS 'UnRead' BEGIN
-    UPDATE stores SET unreadCount = unreadCount + 1 WHERE id = NEW.store;
+DROP TRIGGER recordAdded;
+CREATE TRIGGER recordAdded AFTER INSERT ON records BEGIN
+    UPDATE stores SET recordCount = recordCount + 1, generation = generation + 1,
+        unreadCount = unreadCount + (NEW.readState IS 'UnRead') WHERE id = NEW.store;
 END;
 CREATE TRIGGER unreadRemoved AFTER DELETE ON records WHEN OLD.readState IS 'UnRead' BEGIN
     UPDATE stores SET unreadCount = unreadCount - 1 WHERE id = OLD.store;

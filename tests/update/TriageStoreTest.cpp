@@ -259,7 +259,10 @@ TEST_F(TriageStoreTest, AnOlderVolumeGetsCountsAndIsIndexedInTheBackground) {
         CSqliteDb db;
         ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWrite), SQLITE_OK);
         ASSERT_TRUE(RegisterSearchTokenizer(db.Handle()));
-        ASSERT_EQ(db.Exec("DROP TRIGGER unreadAdded; DROP TRIGGER unreadRemoved; "
+        ASSERT_EQ(db.Exec("DROP TRIGGER recordAdded; CREATE TRIGGER recordAdded AFTER INSERT ON "
+                          "records BEGIN UPDATE stores SET recordCount = recordCount + 1, "
+                          "generation = generation + 1 WHERE id = NEW.store; END; "
+                          "DROP TRIGGER unreadRemoved; "
                           "DROP TRIGGER unreadMarked; DROP TRIGGER storeRemoved; "
                           "DROP TRIGGER recordUnindexed; DROP INDEX recordsUnread; DROP INDEX "
                           "recordsByPubTime; "
