@@ -92,6 +92,15 @@ std::u16string FeedName(int feed) {
 
 // Fills feed's store with items first .. first + count - 1 in batches of 50,
 // as updates store them.
+// Indexes the whole search backlog, 500 items a batch as the window does.
+bool IndexBacklog() {
+    int64_t left = SearchBacklog();
+    while (left > 0) {
+        left = IndexSearchBacklog(500);
+    }
+    return left == 0;
+}
+
 bool StoreFeed(const std::u16string& name, int first, int count) {
     CChannel channel;
     channel.storeName = name;
@@ -167,11 +176,7 @@ int Run() {
                 kPerFeed, Seconds(start));
     // The indexer, as the window runs it after an update, in its batches.
     start = Clock::now();
-    int64_t left = SearchBacklog();
-    while (left > 0) {
-        left = IndexSearchBacklog(500);
-    }
-    if (left < 0) {
+    if (!IndexBacklog()) {
         std::fprintf(stderr, "cannot index the search backlog\n");
         return 1;
     }
@@ -226,7 +231,7 @@ int Run() {
     const fs::path bigFile = folder / "big" / "RSSBASE.dbs";
     fs::create_directories(bigFile.parent_path());
     if (!MountVolume(Utf8ToUtf16(bigFile.string())) || !StoreFeed(u"big.xml", 0, kBig) ||
-        !MarkStoresRead({u"big.xml"})) {
+        !MarkStoresRead({u"big.xml"}) || !IndexBacklog()) {
         std::fprintf(stderr, "cannot fill the retention volume\n");
         return 1;
     }
