@@ -14,7 +14,9 @@ namespace {
 
 // The first line is read with a buffer of 259 characters and its terminator.
 constexpr size_t kMaxLine = 258;
-constexpr int kFieldCount = 8;
+constexpr int kFieldCount = 10;
+// The fields from this one on are whole numbers.
+constexpr int kFirstNumberField = 8;
 
 // One field in file order.
 void Assign(CSettings& settings, int position, int value) {
@@ -42,6 +44,12 @@ void Assign(CSettings& settings, int position, int value) {
             break;
         case 7:
             settings.fullScreen = value != 0;
+            break;
+        case 8:
+            settings.keepDays = value;
+            break;
+        case 9:
+            settings.keepItems = value;
             break;
         default:
             break;
@@ -81,7 +89,14 @@ void ReadSettings(std::string_view bytes, CSettings& settings) {
         // Only the field's first character counts; an empty field's first
         // character is the comma itself, which reads as 0.
         char16_t first = line[fieldStart];
-        Assign(settings, position++, first >= u'0' && first <= u'9' ? first - u'0' : 0);
+        int value = first >= u'0' && first <= u'9' ? first - u'0' : 0;
+        if (position >= kFirstNumberField) {
+            value = 0;
+            for (size_t d = fieldStart; d < i && line[d] >= u'0' && line[d] <= u'9'; ++d) {
+                value = std::min(value * 10 + (line[d] - u'0'), kMaxRetention);
+            }
+        }
+        Assign(settings, position++, value);
         fieldStart = i + 1;
     }
 }
@@ -92,6 +107,9 @@ std::string WriteSettings(const CSettings& settings) {
                       int(settings.useGateway), int(settings.clearType), int(settings.allowScripts),
                       settings.fontSize, int(settings.fullScreen)}) {
         text += std::to_string(value) + ",";
+    }
+    if (settings.keepDays != 0 || settings.keepItems != 0) {
+        text += std::to_string(settings.keepDays) + "," + std::to_string(settings.keepItems) + ",";
     }
     return text;
 }

@@ -30,6 +30,9 @@ public:
     virtual ~CNotifyWindow() = default;
     virtual void SendStatusText(const std::u16string& text) = 0;
     virtual void SendProgress(int code, int64_t amount) = 0;
+    // Retention removed items from the feed database storeName: a list that
+    // shows it reads it again.
+    virtual void SendPruned(const std::u16string& storeName) { (void)storeName; }
 };
 
 }  // namespace vantrel

@@ -71,6 +71,39 @@ enum StringId : int {
     IDS_AUTO_UPDATE_1H = 40324,     // "每1小时"
     IDS_AUTO_UPDATE_3H = 40325,     // "每3小时"
     IDS_UPDATE_AT_START = 40326,    // "启动时更新"
+    // Menu: mark every item of the selected feed read.
+    IDS_MARK_FEED_READ = 40330,  // "本源全部标为已读"
+    // Menu: every feed of the selected category.
+    IDS_MARK_CATEGORY_READ = 40331,  // "本分类全部标为已读"
+    // Menu: every feed, and the favourites.
+    IDS_MARK_ALL_READ = 40332,  // "全部标为已读"
+    // Asked before any of the three.
+    IDS_CONFIRM_MARK_READ = 40333,  // "确定将选定内容全部标为已读？"
+    // Menu of the item list and item page; also the N key.
+    IDS_NEXT_UNREAD = 40334,  // "下一条未读"
+    IDS_NO_UNREAD = 40335,    // "没有未读新闻"
+    // Menu of the favourites' list and page.
+    IDS_REMOVE_FAVOURITE = 40336,  // "从我的收藏中删除"
+    // Menu entry, dialog title and its button (Ctrl+F).
+    IDS_SEARCH = 40337,  // "搜索"
+    // While older items are still indexed.
+    IDS_SEARCH_INDEXING = 40338,  // "正在建立搜索索引，结果可能不完整"
+    IDS_SEARCH_NOTHING = 40339,   // "没有找到相关新闻"
+    // Menu entry and the file dialog's title.
+    IDS_EXPORT_OPML = 40340,  // "导出OPML"
+    IDS_EXPORT_DONE = 40341,  // "已导出：%s"
+    // Retention could not switch the store to giving space back.
+    IDS_VACUUM_NO_ROOM = 40342,  // "磁盘空间不足，无法整理数据库以归还空间"
+    // Import: feeds whose address the catalogue already holds.
+    IDS_IMPORT_SKIPPED = 40343,  // "已跳过%d个已有的新闻源"
+    // Search scopes.
+    IDS_SEARCH_SCOPE_ALL = 40344,       // "全部新闻源"
+    IDS_SEARCH_SCOPE_CATEGORY = 40345,  // "本分类"
+    IDS_SEARCH_SCOPE_FEED = 40346,      // "本源"
+    // Settings: how many read items a feed keeps.
+    IDS_RETENTION = 40347,        // "保留新闻"
+    IDS_RETENTION_ALL = 40348,    // "全部保留"
+    IDS_RETENTION_LIMIT = 40349,  // "保留%d天，每个源最多%d条"
     // The sync with a feed server (sync/).
     IDS_SYNC_ACCOUNT = 40370,          // "同步账户"
     IDS_SYNC_UNAUTHORIZED = 40371,     // "同步失败：服务器拒绝了用户名或密码"

@@ -13,11 +13,12 @@ namespace vantrel {
 // a new CFeedEntry with the feed's address and a fresh name from
 // ReserveFeedFileName, added with the feed's title as the last feed of the
 // first category named as the feed's OPML category (appended when there is
-// none). Then the feed list is saved once, whatever was chosen, and every
-// category is expanded. Feeds already in the catalogue are added again.
-// Indexes outside reader.feeds are skipped. False when the feed list could
-// not be written (the catalogue holds the feeds all the same).
+// none). A feed whose address is already in the catalogue (or came earlier
+// in chosen) is skipped and counted in *skipped (when given). Then the feed
+// list is saved once, whatever was chosen, and every category is expanded.
+// Indexes outside reader.feeds are skipped, uncounted. False when the feed
+// list could not be written (the catalogue holds the feeds all the same).
 bool ImportOpmlFeeds(CCatalogue& catalogue, const COpmlReader& reader,
-                     const std::vector<size_t>& chosen);
+                     const std::vector<size_t>& chosen, size_t* skipped = nullptr);
 
 }  // namespace vantrel

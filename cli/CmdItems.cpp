@@ -11,6 +11,22 @@
 
 namespace vantrel::cli {
 
+void WriteItem(CJsonWriter& json, const CNewsItem& item, bool withStore) {
+    json.BeginObject();
+    if (withStore) {
+        json.Key("store").String(item.storeName);
+    }
+    json.Key("title")
+        .String(item.title)
+        .Key("link")
+        .String(item.link)
+        .Key("pubDate")
+        .String(item.pubDate)
+        .Key("readState")  // the store's own text
+        .String(ReadStateText(item.readState))
+        .EndObject();
+}
+
 int CmdItems(const Args& args) {
     if (args.size() != 1 || args[0].empty()) {
         PrintError("usage: items STORE");
@@ -45,16 +61,7 @@ int CmdItems(const Args& args) {
         static_cast<int64_t>(items.size()));
     json.Key("items").BeginArray();
     for (const CNewsItem& item : items) {
-        json.BeginObject()
-            .Key("title")
-            .String(item.title)
-            .Key("link")
-            .String(item.link)
-            .Key("pubDate")
-            .String(item.pubDate)
-            .Key("readState")  // the store's own text
-            .String(ReadStateText(item.readState))
-            .EndObject();
+        WriteItem(json, item, false);
     }
     json.EndArray().EndObject();
     PrintJson(json.Text());

@@ -27,6 +27,7 @@
 #include "sync/FeedSync.h"
 #include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
+#include "update/ItemSearch.h"
 
 namespace vantrel::cli {
 
@@ -77,7 +78,8 @@ public:
     CUpdateSettings ReadSettings() override {
         CSettings settings;
         LoadSettings(settings);
-        return {settings.useGateway, settings.storeOffline};
+        return {
+            settings.useGateway, settings.storeOffline, {settings.keepDays, settings.keepItems}};
     }
     CNotifyWindow& Window() override { return window; }
     // The feed list is the window's while it runs: the new address then
@@ -106,26 +108,6 @@ private:
 };
 
 enum class Scope { All, Category, Feed };
-
-const CCatalogueNode* FindCategory(const CCatalogue& catalogue, const std::u16string& name) {
-    for (const auto& category : catalogue.Categories()) {
-        if (category->text == name) {
-            return category.get();
-        }
-    }
-    return nullptr;
-}
-
-const CCatalogueNode* FindFeed(const CCatalogue& catalogue, const std::u16string& title) {
-    for (const auto& category : catalogue.Categories()) {
-        for (const auto& feed : category->Children()) {
-            if (feed->IsFeed() && feed->text == title) {
-                return feed.get();
-            }
-        }
-    }
-    return nullptr;
-}
 
 int Usage() {
     PrintError("usage: update [--all | --category NAME | --feed TITLE]");
@@ -198,6 +180,26 @@ void PrintResults(const std::vector<CFeedResult>& results) {
 
 }  // namespace
 
+const CCatalogueNode* FindCategory(const CCatalogue& catalogue, const std::u16string& name) {
+    for (const auto& category : catalogue.Categories()) {
+        if (category->text == name) {
+            return category.get();
+        }
+    }
+    return nullptr;
+}
+
+const CCatalogueNode* FindFeed(const CCatalogue& catalogue, const std::u16string& title) {
+    for (const auto& category : catalogue.Categories()) {
+        for (const auto& feed : category->Children()) {
+            if (feed->IsFeed() && feed->text == title) {
+                return feed.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
 int CmdUpdate(const Args& args) {
     Scope scope = Scope::All;
     std::u16string name;
@@ -261,6 +263,16 @@ int CmdUpdate(const Args& args) {
     worker.SetScratchFile(scratch);
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
+    // Storing only queued the new items for the search index: index them now,
+    // off the path that stored them, so that the volume is left complete.
+    if (int64_t left = SearchBacklog(); left > 0) {
+        while (left > 0) {
+            left = IndexSearchBacklog(2000);
+        }
+        if (left < 0) {
+            PrintError("update: the search index cannot be written; a search finishes it");
+        }
+    }
     if (site.Moved() && !CFeedListFile().SaveFeedList(catalogue)) {
         PrintError(Utf16ToUtf8(LoadString(IDS_SAVE_FAILED)) + " (" + FeedListPath().string() + ")");
     }

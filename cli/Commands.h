@@ -5,7 +5,15 @@
 #include <string>
 #include <vector>
 
+namespace vantrel {
+class CCatalogue;
+class CCatalogueNode;
+class CNewsItem;
+}  // namespace vantrel
+
 namespace vantrel::cli {
+
+class CJsonWriter;
 
 enum ExitCode : int { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
@@ -19,6 +27,19 @@ int CmdItems(const Args& args);
 int CmdUpdate(const Args& args);
 int CmdOpml(const Args& args);
 int CmdSync(const Args& args);
+int CmdUnread(const Args& args);
+int CmdSearch(const Args& args);
+int CmdExport(const Args& args);
+int CmdImport(const Args& args);
+
+// The first category of that name, the first feed of that title (categories
+// and their feeds in order); null when there is none.
+const CCatalogueNode* FindCategory(const CCatalogue& catalogue, const std::u16string& name);
+const CCatalogueNode* FindFeed(const CCatalogue& catalogue, const std::u16string& title);
+
+// One item as `items` prints it (title, link, pubDate, readState), with its
+// store's name when withStore is set.
+void WriteItem(CJsonWriter& json, const CNewsItem& item, bool withStore);
 
 // Prints "vantrel-cli: <message>" on standard error.
 void PrintError(const std::string& message);

@@ -38,6 +38,10 @@ const CommandEntry kCommands[] = {
     {"update", CmdUpdate, "update [--all | --category NAME | --feed TITLE]"},
     {"opml", CmdOpml, "opml FILE"},
     {"sync", CmdSync, "sync [--server URL --user NAME]  (API password on standard input)"},
+    {"unread", CmdUnread, "unread"},
+    {"search", CmdSearch, "search TEXT [--feed TITLE | --category NAME]"},
+    {"export", CmdExport, "export FILE"},
+    {"import", CmdImport, "import FILE"},
 };
 
 // Without a window there is no status line to keep readable and no sound:

@@ -87,6 +87,8 @@ void CTestEvents::Watch(CMainFrame& frame) {
         const bool named = screen >= 0 && screen < int(std::size(kScreenNames));
         Report(QStringLiteral("screen %1 %2").arg(screen).arg(named ? kScreenNames[screen] : "?"));
     });
+    connect(&frame, &CMainFrame::CountsShown, this,
+            [this](qint64 unread) { Report(QStringLiteral("counts %1").arg(unread)); });
     connect(&frame, &CMainFrame::CommandDone, this,
             [this](int command) { Report(QStringLiteral("command-done %1").arg(command)); });
     connect(frame.ItemList(), &CItemList::Filled, this,

@@ -24,6 +24,8 @@
 //   list N                   the item list was filled with N items
 //   select KIND TEXT         the feed tree's selection: KIND is category,
 //                            feed or none (then without TEXT)
+//   counts N                 the feed tree's unread counts were read again;
+//                            N is the sum over every feed
 //   command-done N           the window's command N has done its work (a
 //                            command that runs a dialog: once it is closed)
 //   update-start all|selection, update-end

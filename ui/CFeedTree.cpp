@@ -190,7 +190,8 @@ void CFeedTree::paintEvent(QPaintEvent* event) {
 
 // One row: the icon (a feed's indented further than a category's), the
 // name, highlighted when selected, and after a category with children the
-// count of its children in blue. A cut feed is dimmed.
+// count of its children in blue, and at the right end the unread count. A
+// cut feed is dimmed.
 void CFeedTree::PaintRow(QPainter& painter, const CCatalogueNode* node, int top, int height,
                          int right) const {
     const QPalette& colours = palette();
@@ -210,7 +211,16 @@ void CFeedTree::PaintRow(QPainter& painter, const CCatalogueNode* node, int top,
     const QString count = children ? QStringLiteral("(%1)").arg(children) : QString();
     const int countGap = Scale(3);
     const int countWidth = children ? countGap + metrics.horizontalAdvance(count) : 0;
-    const int room = std::max(0, right - textX - countWidth - Scale(4));
+    // The unread count at the right end, in the theme's link colour and bold
+    // when there is something to read, else in its placeholder colour.
+    const int64_t unreadCount = UnreadCount(node);
+    QFont unreadFont = font();
+    unreadFont.setBold(unreadCount > 0);
+    const QString unreadText = QString::number(unreadCount);
+    const int unreadWidth = QFontMetrics(unreadFont).horizontalAdvance(unreadText);
+    const int unreadRight = right - Scale(4);
+    const int room =
+        std::max(0, unreadRight - unreadWidth - Scale(6) - textX - countWidth - Scale(4));
     const QString name = metrics.elidedText(ToQString(node->text), Qt::ElideRight, room);
     const int nameWidth = metrics.horizontalAdvance(name);
     const QRect nameRect(textX, top, nameWidth, height);
@@ -230,6 +240,38 @@ void CFeedTree::PaintRow(QPainter& painter, const CCatalogueNode* node, int top,
         const QRect countRect(textX + nameWidth + countGap, top, right, height);
         painter.drawText(countRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count);
     }
+    painter.save();
+    painter.setFont(unreadFont);
+    painter.setPen(colours.color(unreadCount > 0 ? QPalette::Link : QPalette::PlaceholderText));
+    painter.drawText(QRect(unreadRight - unreadWidth, top, unreadWidth, height),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, unreadText);
+    painter.restore();
+}
+
+void CFeedTree::RefreshCounts() {
+    std::vector<CStoreCounts> counts;
+    unread.clear();
+    if (ReadStoreCounts(counts)) {
+        for (const CStoreCounts& c : counts) {
+            unread[c.name] = c.unread;
+        }
+    }
+    viewport()->update();
+}
+
+int64_t CFeedTree::UnreadCount(const CCatalogueNode* node) const {
+    if (!node) {
+        return 0;
+    }
+    if (node->entry) {
+        auto it = unread.find(node->entry->fileName);
+        return it == unread.end() ? 0 : it->second;
+    }
+    int64_t sum = 0;
+    for (const auto& child : node->Children()) {
+        sum += UnreadCount(child.get());
+    }
+    return sum;
 }
 
 void CFeedTree::SelectRow(const std::vector<CCatalogueNode*>& rows, int index) {

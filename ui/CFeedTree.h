@@ -15,6 +15,8 @@
 // when it is lifted without having dragged; a drag scrolls (ui/Touch.h).
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/CCatalogue.h"
@@ -60,6 +62,15 @@ public:
     const QImage& BackgroundPicture() const { return background; }
     void ScrollToTop();
 
+    // The unread and total counts of every feed, read from the item store in
+    // one query and kept, then the rows repainted: painting never asks the
+    // store. Call it whenever counts may have changed (an update stored a
+    // feed's items, items were marked or removed).
+    void RefreshCounts();
+    // The kept unread count of a feed (0 for one without a store), or of a
+    // category: the sum over its feeds.
+    int64_t UnreadCount(const CCatalogueNode* node) const;
+
 signals:
     // OnCatalogueChanged has run: the selection or the rows may differ.
     void Changed();
@@ -89,6 +100,7 @@ private:
     CItemList* itemList = nullptr;
     CItemListHost* host = nullptr;
     QImage background;
+    std::unordered_map<std::u16string, int64_t> unread;  // by store name
     uint64_t shownSelection = 0;  // id of the selection last scrolled into view
     QPoint tapStart{-1, -1};      // where a finger went down, until it lifts
 };

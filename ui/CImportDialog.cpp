@@ -168,14 +168,19 @@ void CImportDialog::Import() {
             }
         }
     }
-    if (!ImportOpmlFeeds(catalogue, reader, chosen)) {
+    if (!ImportOpmlFeeds(catalogue, reader, chosen, &skipped)) {
         ShowMessage(this, IDS_SAVE_FAILED, IDS_WARNING);
     }
 }
 
-int RunImportDialog(QWidget* owner, const std::u16string& path, CCatalogue& catalogue) {
+int RunImportDialog(QWidget* owner, const std::u16string& path, CCatalogue& catalogue,
+                    size_t* skipped) {
     CImportDialog dialog(path, catalogue, owner);
-    return dialog.exec() == 1 ? 1 : 2;
+    const int result = dialog.exec() == 1 ? 1 : 2;
+    if (skipped) {
+        *skipped = result == 1 ? dialog.skipped : 0;
+    }
+    return result;
 }
 
 }  // namespace vantrel

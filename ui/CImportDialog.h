@@ -50,10 +50,17 @@ private:
     COpmlReader reader;
     CCheckTree* tree;
     bool iconsChosen = false;
+
+public:
+    // After an import: the feeds skipped because the catalogue held their
+    // address already.
+    size_t skipped = 0;
 };
 
 // Runs the import dialog on the OPML file at path, modally over owner.
-// Returns 1 after an import, 2 when cancelled.
-int RunImportDialog(QWidget* owner, const std::u16string& path, CCatalogue& catalogue);
+// Returns 1 after an import, 2 when cancelled; *skipped (when given) is set
+// to the number of feeds skipped as already in the catalogue.
+int RunImportDialog(QWidget* owner, const std::u16string& path, CCatalogue& catalogue,
+                    size_t* skipped = nullptr);
 
 }  // namespace vantrel

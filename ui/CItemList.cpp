@@ -18,6 +18,7 @@
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
 #include "update/ShownDate.h"
+#include "update/StoreTriage.h"
 
 namespace vantrel {
 
@@ -245,6 +246,7 @@ void CItemList::MeasureRow() {
 void CItemList::FillFromStore(const CFeedEntry& entry) {
     setUpdatesEnabled(false);
     Clear();
+    listStore = entry.fileName;
     std::vector<CNewsItem> items;
     CChannel channel;
     if (channel.ReadItems(entry.fileName, items) <= 0) {
@@ -257,6 +259,85 @@ void CItemList::FillFromStore(const CFeedEntry& entry) {
     host.ShowStatus(LoadString(IDS_FAVOURITES_HINT));
     setUpdatesEnabled(true);
     emit Filled(RowCount());
+}
+
+void CItemList::Refill() {
+    if (listStore.empty()) {
+        return;
+    }
+    const int oldRow = SelectedRow();
+    const CNewsItem* selected = Row(oldRow);
+    const int64_t recordId = selected ? selected->recordId : 0;
+    const int top = TopRow();
+    std::vector<CNewsItem> items;
+    CChannel channel;
+    if (channel.ReadItems(listStore, items) <= 0) {
+        items.clear();  // gone, or unreadable: no row may point into it
+    }
+    setUpdatesEnabled(false);
+    model->Reset(std::move(items));
+    int row = -1;
+    for (int i = 0; recordId != 0 && i < RowCount(); ++i) {
+        if (model->rows[static_cast<size_t>(i)].recordId == recordId) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        row = std::min(std::max(oldRow, 0), RowCount() - 1);
+    }
+    SelectRow(row);
+    view->verticalScrollBar()->setValue(top);
+    if (row >= 0) {
+        view->scrollTo(model->index(row));
+    }
+    setUpdatesEnabled(true);
+}
+
+void CItemList::FillFromItems(std::vector<CNewsItem> items) {
+    setUpdatesEnabled(false);
+    Clear();
+    listStore.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].recordIndex = static_cast<uint32_t>(i);
+    }
+    model->Reset(std::move(items));
+    SelectAndScrollTo(0);
+    setUpdatesEnabled(true);
+    emit Filled(RowCount());
+}
+
+void CItemList::MarkRowsRead(const std::vector<std::u16string>& stores) {
+    for (CNewsItem& row : model->rows) {
+        if (row.readState == ReadState::Unread &&
+            std::find(stores.begin(), stores.end(), row.storeName) != stores.end()) {
+            row.readState = ReadState::Read;
+        }
+    }
+    view->viewport()->update();
+}
+
+int CItemList::NextUnreadRow(int row) const {
+    for (int next = std::max(row + 1, 0); next < RowCount(); ++next) {
+        if (model->rows[static_cast<size_t>(next)].readState == ReadState::Unread) {
+            return next;
+        }
+    }
+    return -1;
+}
+
+bool CItemList::RemoveSelectedFavourite() {
+    const int row = SelectedRow();
+    const CNewsItem* record = Row(row);
+    if (!record || record->storeName != kFavouriteStore || !RemoveFavourite(record->recordId)) {
+        return false;
+    }
+    std::vector<CNewsItem> rows = std::move(model->rows);
+    rows.erase(rows.begin() + row);
+    model->Reset(std::move(rows));
+    SelectAndScrollTo(std::min(row, RowCount() - 1));
+    host.ItemsChanged();
+    return true;
 }
 
 void CItemList::Clear() {
@@ -419,6 +500,7 @@ void CItemList::OpenSelectedItem() {
             model->rows[static_cast<size_t>(row)].readState = ReadState::Read;
         }
         channel.SetReadStateById(storeName, recordId, ReadState::Read);
+        host.ItemsChanged();
     }
 }
 
@@ -432,6 +514,7 @@ void CItemList::MarkSelected(ReadState state) {
     CChannel channel;
     channel.SetReadStateById(record.storeName, record.recordId, state);
     UpdateRow(row);
+    host.ItemsChanged();
 }
 
 void CItemList::AddSelectedToFavourites() {
@@ -446,6 +529,7 @@ void CItemList::AddSelectedToFavourites() {
     CChannel channel;
     favourite.description = channel.ReadDescriptionById(record->storeName, record->recordId);
     channel.AddToFavourites(favourite);
+    host.ItemsChanged();
 }
 
 void CItemList::ShowFavourites() {

@@ -43,6 +43,9 @@ public:
     virtual void SetFavouritesView(bool on) = 0;
     // Shows the list in place of the feed tree (the tree is hidden).
     virtual void ShowListInsteadOfTree() = 0;
+    // Items were marked, added to or removed from the favourites: the
+    // counts shown elsewhere may have changed.
+    virtual void ItemsChanged() {}
 };
 
 class CItemListView;
@@ -59,6 +62,24 @@ public:
     // that cannot be read, or holds nothing, leaves the list empty and the
     // status line as it was (the store reports the failure).
     void FillFromStore(const CFeedEntry& entry);
+    // Reads the rows of the list's store again (retention removed some), so
+    // that no row names a removed record: the selection stays on the same
+    // record, or when that went, on the row now at its place; the scroll
+    // position and the status line stay. Nothing for search results.
+    void Refill();
+    // Shows items as they are (search results: each keeps its own store and
+    // record id), selecting row 0; no store name (StoreName() is empty).
+    void FillFromItems(std::vector<CNewsItem> items);
+    // The store the list was filled from; empty for search results.
+    const std::u16string& StoreName() const { return listStore; }
+    // The rows of those stores show as read (after they were marked whole).
+    void MarkRowsRead(const std::vector<std::u16string>& stores);
+    // The first row after row (-1: from the top) whose item is unread; -1
+    // when there is none.
+    int NextUnreadRow(int row) const;
+    // Removes the selected row's item from the favourites and the list (the
+    // favourites view only); false when nothing was removed.
+    bool RemoveSelectedFavourite();
     // Deletes every row (BackToTree).
     void Clear();
     int RowCount() const;
@@ -110,6 +131,7 @@ private:
     const QPixmap& Background();
 
     CItemListHost& host;
+    std::u16string listStore;
     CItemModel* model = nullptr;
     CItemListView* view = nullptr;
     QTimer* marqueeTimer = nullptr;

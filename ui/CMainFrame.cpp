@@ -58,11 +58,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
 }
 
 CMainFrame::~CMainFrame() {
+    StopSearchIndexing();
     // The catalogue goes before the child widgets: nothing may reach it, and
     // no feed's store is deleted by the teardown.
     catalogue.onFeedDeleted = nullptr;
     catalogue.onChanged = nullptr;
     autoScrollTimer.stop();
+    // The end of the update must not start the search indexer again.
+    disconnect(updates, nullptr, this, nullptr);
     delete updates;  // stops a running update while the catalogue still lives
     updates = nullptr;
     catalogueCommands.reset();
@@ -136,6 +139,7 @@ void CMainFrame::BuildWidgets() {
 
     autoScrollTimer.setInterval(1000);
     connect(&autoScrollTimer, &QTimer::timeout, this, &CMainFrame::AutoScrollStep);
+    InstallTriageKeys();
 }
 
 // The logo strip: a light view, so that start-up costs no web engine.
@@ -158,7 +162,9 @@ void CMainFrame::InitWindow() {
     tree->OnCatalogueChanged();
     tree->setFocus();
     tree->ScrollToTop();
+    RefreshCounts();
     ShowStatusText(LoadQString(IDS_WELCOME));
+    StartSearchIndexing();
 }
 
 // The page viewer is a web engine view: made at the first item page, so
@@ -350,6 +356,14 @@ void CMainFrame::SendProgress(int code, int64_t amount) {
     RunOn(this, [this, code, amount] { ShowProgress(code, amount); });
 }
 
+void CMainFrame::SendPruned(const std::u16string& storeName) {
+    RunOn(this, [this, &storeName] {
+        if (!storeName.empty() && itemList->StoreName() == storeName) {
+            itemList->Refill();
+        }
+    });
+}
+
 void CMainFrame::ShowStatus(const std::u16string& text) {
     ShowStatusText(QString::fromStdU16String(text));
 }
@@ -371,9 +385,11 @@ void CMainFrame::ShowProgress(int code, int64_t amount) {
             progress->hide();
             updateState = UpdateState::Idle;
             LayoutChildren();
+            RefreshCounts();
             break;
         case PROGRESS_FEED:
             advance(100);
+            RefreshCounts();  // a feed's items are stored
             break;
         case PROGRESS_STEP:
             advance(amount);
@@ -391,6 +407,10 @@ void CMainFrame::ShowProgress(int code, int64_t amount) {
 void CMainFrame::OnUpdateStateChanged(UpdateState state) {
     updateState = state;
     LayoutChildren();
+    if (state == UpdateState::Idle) {
+        RefreshCounts();        // also after a stop, which sends no end
+        StartSearchIndexing();  // the items the update stored
+    }
 }
 
 }  // namespace vantrel

@@ -16,8 +16,11 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/CSettings.h"
 #include "base/Messages.h"
@@ -104,6 +107,8 @@ public:
     // CNotifyWindow (messages 1129 and 1128); from any thread.
     void SendStatusText(const std::u16string& text) override;
     void SendProgress(int code, int64_t amount) override;
+    // The item list reads the pruned feed again when it shows it.
+    void SendPruned(const std::u16string& storeName) override;
 
     // CItemListHost: messages 1127, 1124, 1129 and the list's requests.
     // User-interface thread.
@@ -112,6 +117,29 @@ public:
     void ShowStatus(const std::u16string& text) override;
     void SetFavouritesView(bool on) override { favouritesView = on; }
     void ShowListInsteadOfTree() override;
+    void ItemsChanged() override;
+
+    // Triage (TriageCommands.cpp). Each works on the real store and shows
+    // its outcome on the status line.
+    //
+    // The stores a mark-all command covers: the selected feed (on the item
+    // list, the list's feed), the selected category (or the selected feed's),
+    // or every feed and the favourites. Empty when there is nothing to mark.
+    std::vector<std::u16string> StoresToMark(int command) const;
+    // Asks, then marks the stores of command read; the counts and the list
+    // follow.
+    void MarkAllRead(int command);
+    // Opens the next unread item: further down the list, else the first
+    // unread item of the next feed (tree order, round to the start) that has
+    // one; the favourites and search results end at their last row.
+    void OpenNextUnread();
+    void RemoveSelectedFavourite();
+    // Asks for the text and where to search, then lists the results.
+    void RunSearch();
+    // Asks for the file, then writes the catalogue to it as OPML.
+    void ExportOpmlFile();
+    // True while items stored before the search index existed are indexed.
+    bool SearchIndexing() const { return indexing.load(); }
 
 signals:
     // Each text the status line shows, as it is shown (user-interface
@@ -124,6 +152,10 @@ signals:
     // A command from the soft keys or the menu has been run (OnCommand has
     // returned); the process's test hook reports it.
     void CommandDone(int command);
+    // The tree's unread counts were read again; unread is their sum.
+    void CountsShown(qint64 unread);
+    // The background indexing of older items has ended.
+    void SearchIndexed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -147,6 +179,17 @@ private:
     void ShowStatusText(const QString& text);
     void ShowProgress(int code, int64_t amount);
     void OnUpdateStateChanged(UpdateState state);
+    void RefreshCounts();
+    // Indexes the search backlog (items stored but not yet indexed: those
+    // stored before the index existed, and each update's) on a thread of its
+    // own, when there is any. Called at start and after each update; while
+    // the thread runs, it runs again once it has finished.
+    void StartSearchIndexing();
+    void StopSearchIndexing();
+    // Ctrl+F searches; N on the item list and page opens the next unread item.
+    void InstallTriageKeys();
+    // "已跳过N个已有的新闻源" on the status line, when skipped is not 0.
+    void ShowImportSkipped(size_t skipped);
 
     CSettings settings;
     CCatalogue catalogue;
@@ -174,6 +217,10 @@ private:
     CShellKeys* keys = nullptr;
     CUpdateController* updates = nullptr;
     CWindowPlacement* placement = nullptr;
+    std::thread indexer;
+    std::atomic<bool> indexing{false};
+    std::atomic<bool> stopIndexing{false};
+    bool indexAgain = false;  // an update ended while the indexer ran
 };
 
 }  // namespace vantrel

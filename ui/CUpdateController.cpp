@@ -94,6 +94,7 @@ public:
         OnInterfaceThread([&] {
             read.useGateway = controller.settings.useGateway;
             read.storeOffline = controller.settings.storeOffline;
+            read.retention = {controller.settings.keepDays, controller.settings.keepItems};
         });
         return read;
     }
@@ -101,6 +102,9 @@ public:
 
     void SendStatusText(const std::u16string& text) override {
         OnInterfaceThread([&] { controller.window.SendStatusText(text); });
+    }
+    void SendPruned(const std::u16string& storeName) override {
+        OnInterfaceThread([&] { controller.window.SendPruned(storeName); });
     }
     void SendProgress(int code, int64_t amount) override {
         OnInterfaceThread([&] {

@@ -42,7 +42,22 @@ enum Command : int {
     CMD_MARK_UNREAD = 40270,
     CMD_MARK_READ = 40271,
     CMD_IMPORT_BUILTIN = 40272,
+    // Triage over many feeds (numbers of their own, beside their texts).
+    CMD_MARK_FEED_READ = 40330,
+    CMD_MARK_CATEGORY_READ = 40331,
+    CMD_MARK_ALL_READ = 40332,
+    CMD_NEXT_UNREAD = 40334,  // also the N key on the item list and page
+    CMD_REMOVE_FAVOURITE = 40336,
+    CMD_SEARCH = 40337,  // also Ctrl+F
+    CMD_EXPORT_OPML = 40340,
+    CMD_RETENTION_ALL = 40348,    // keep every item (the default)
+    CMD_RETENTION_LIMIT = 40349,  // keep kRetentionDays days, kRetentionItems a feed
 };
+
+// The limits "保留%d天，每个源最多%d条" sets (read items only; unread items and
+// favourites are always kept).
+inline constexpr int kRetentionDays = 30;
+inline constexpr int kRetentionItems = 500;
 
 // Soft-key bars, each with the menu of the same number.
 enum SoftKeyBarId : int {

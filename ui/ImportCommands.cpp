@@ -9,22 +9,26 @@
 
 namespace vantrel {
 
-void ImportFromFile(QWidget* owner, CCatalogue& catalogue, CFeedListFile&) {
+size_t ImportFromFile(QWidget* owner, CCatalogue& catalogue, CFeedListFile&) {
     // The filter text ends at the first '|' of the string.
     std::u16string filter = LoadString(IDS_OPML_FILTER);
     filter = filter.substr(0, filter.find(u'|'));
     std::u16string folder = QDir::homePath().toStdU16String();
     CFileChooser chooser(owner);
     if (ChooseFile(chooser, owner, filter, folder) != 1) {
-        return;
+        return 0;
     }
     std::u16string path = chooser.ResultPath();
     path = path.substr(0, path.find(u'\r'));
-    RunImportDialog(owner, path, catalogue);
+    size_t skipped = 0;
+    RunImportDialog(owner, path, catalogue, &skipped);
+    return skipped;
 }
 
-void ImportBuiltIn(QWidget* owner, CCatalogue& catalogue, CFeedListFile&) {
-    RunImportDialog(owner, AppFolder() + u"/opml.opml", catalogue);
+size_t ImportBuiltIn(QWidget* owner, CCatalogue& catalogue, CFeedListFile&) {
+    size_t skipped = 0;
+    RunImportDialog(owner, AppFolder() + u"/opml.opml", catalogue, &skipped);
+    return skipped;
 }
 
 }  // namespace vantrel

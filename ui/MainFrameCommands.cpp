@@ -83,10 +83,10 @@ void CMainFrame::OnCommand(int command) {
             catalogueCommands->MoveDown();
             break;
         case CMD_IMPORT:
-            ImportFromFile(ActiveOwner(), catalogue, feedList);
+            ShowImportSkipped(ImportFromFile(ActiveOwner(), catalogue, feedList));
             break;
         case CMD_IMPORT_BUILTIN:
-            ImportBuiltIn(ActiveOwner(), catalogue, feedList);
+            ShowImportSkipped(ImportBuiltIn(ActiveOwner(), catalogue, feedList));
             break;
         case CMD_FAVOURITES:
             itemList->ShowFavourites();
@@ -121,6 +121,33 @@ void CMainFrame::OnCommand(int command) {
         case CMD_MARK_READ:
             itemList->MarkSelected(ReadState::Read);
             break;
+        // Triage, on several screens.
+        case CMD_MARK_FEED_READ:
+        case CMD_MARK_CATEGORY_READ:
+        case CMD_MARK_ALL_READ:
+            MarkAllRead(command);
+            break;
+        case CMD_NEXT_UNREAD:
+            OpenNextUnread();
+            break;
+        case CMD_REMOVE_FAVOURITE:
+            RemoveSelectedFavourite();
+            break;
+        case CMD_SEARCH:
+            RunSearch();
+            break;
+        case CMD_EXPORT_OPML:
+            ExportOpmlFile();
+            break;
+        case CMD_RETENTION_ALL:
+        case CMD_RETENTION_LIMIT: {
+            // Applied from the next update of each feed on.
+            const bool limit = command == CMD_RETENTION_LIMIT;
+            settings.keepDays = limit ? kRetentionDays : 0;
+            settings.keepItems = limit ? kRetentionItems : 0;
+            SaveSettingsShown();
+            break;
+        }
         // Item page screen.
         case CMD_BACK_TO_LIST:
             BackToList();
@@ -234,6 +261,20 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
                 break;
             case CMD_ADD_TO_FAVOURITES:
                 action->setEnabled(!favouritesView);
+                break;
+            case CMD_REMOVE_FAVOURITE:
+                action->setEnabled(favouritesView);
+                break;
+            case CMD_RETENTION_ALL:
+                action->setChecked(settings.keepDays == 0 && settings.keepItems == 0);
+                break;
+            case CMD_RETENTION_LIMIT:
+                action->setChecked(settings.keepDays != 0 || settings.keepItems != 0);
+                break;
+            case CMD_MARK_FEED_READ:
+            case CMD_MARK_CATEGORY_READ:
+            case CMD_MARK_ALL_READ:
+                action->setEnabled(!StoresToMark(command).empty());
                 break;
             default:
                 break;

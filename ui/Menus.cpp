@@ -1,7 +1,9 @@
 #include "ui/Menus.h"
 
 #include <map>
+#include <string>
 
+#include "base/Strings.h"
 #include "ui/Commands.h"
 
 namespace vantrel {
@@ -12,6 +14,27 @@ constexpr std::u16string_view kMenuText = u"菜单";
 
 CMenuItem Item(int command, std::u16string_view text, bool checkable = false) {
     return CMenuItem{command, text, checkable, {}};
+}
+
+// "保留30天，每个源最多500条": the text of 40349 with the limits put in.
+std::u16string_view RetentionLimitText() {
+    static const std::u16string text = [] {
+        std::u16string format = LoadString(IDS_RETENTION_LIMIT);
+        for (int value : {kRetentionDays, kRetentionItems}) {
+            const size_t at = format.find(u"%d");
+            if (at != std::u16string::npos) {
+                const std::string digits = std::to_string(value);
+                format.replace(at, 2, std::u16string(digits.begin(), digits.end()));
+            }
+        }
+        return format;
+    }();
+    return text;
+}
+
+// An entry whose text is the string table's text of the same number.
+CMenuItem Item(int command) {
+    return CMenuItem{command, LoadString(command), false, {}};
 }
 
 CMenuItem SubMenu(std::u16string_view text, std::vector<CMenuItem> items) {
@@ -49,6 +72,19 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
                          Item(CMD_MOVE_DOWN, u"向下移动"),
                          Item(CMD_IMPORT, u"导入"),
                          Item(CMD_IMPORT_BUILTIN, u"从Dovanet导入"),
+                         Item(CMD_EXPORT_OPML),
+                     }),
+             SubMenu(u"标为已读",
+                     {
+                         Item(CMD_MARK_FEED_READ),
+                         Item(CMD_MARK_CATEGORY_READ),
+                         Item(CMD_MARK_ALL_READ),
+                     }),
+             Item(CMD_SEARCH),
+             SubMenu(LoadString(IDS_RETENTION),
+                     {
+                         Item(CMD_RETENTION_ALL, LoadString(IDS_RETENTION_ALL), true),
+                         Item(CMD_RETENTION_LIMIT, RetentionLimitText(), true),
                      }),
              Item(CMD_FAVOURITES, u"我的收藏"),
              Item(CMD_FULL_SCREEN, u"全屏显示", true),
@@ -62,6 +98,10 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
              Item(CMD_ADD_TO_FAVOURITES, u"加入收藏"),
              Item(CMD_MARK_UNREAD, u"标记为未读"),
              Item(CMD_MARK_READ, u"标记为已读"),
+             Item(CMD_NEXT_UNREAD),
+             Item(CMD_REMOVE_FAVOURITE),
+             Item(CMD_MARK_FEED_READ),
+             Item(CMD_SEARCH),
          }},
         {BAR_PAGE,
          {
@@ -76,6 +116,8 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
                          Item(CMD_FONT_SMALLER, u"较小", true),
                          Item(CMD_FONT_SMALLEST, u"最小", true),
                      }),
+             Item(CMD_NEXT_UNREAD),
+             Item(CMD_REMOVE_FAVOURITE),
          }},
         // No window uses bar 136 yet; its pop-up gets entries with the
         // first window that does.

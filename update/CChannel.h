@@ -11,6 +11,7 @@
 #include "update/CItemStore.h"
 #include "update/CNewsItem.h"
 #include "update/FeedReader.h"
+#include "update/Retention.h"
 
 namespace vantrel {
 
@@ -64,7 +65,10 @@ public:
 
     // Item operations (the item store). StoreItems returns 0 when the
     // volume could not be written (a full disk): none of the feed's new
-    // items is stored then, and what was stored before stays.
+    // items is stored then, and what was stored before stays. After a
+    // successful store it applies retention (ApplyRetention), and the
+    // tombstones of items the feed no longer lists are dropped (not after a
+    // damaged feed, which may list only some of its items).
     int StoreItems();
     int GetItemCount(const std::u16string& name);
     CNewsItem ReadItem(const std::u16string* name, uint32_t position);
@@ -82,6 +86,9 @@ public:
     // when the database cannot be opened.
     int ReadItems(const std::u16string& name, std::vector<CNewsItem>& out);
 
+    // The read items StoreItems keeps after storing (the settings' limits,
+    // set by whoever updates); keep all by default.
+    CRetention retention;
     CItemStore itemStore;
     std::u16string storeName;
     CNotifyWindow* notifyWindow = nullptr;

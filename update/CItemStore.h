@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "update/CNewsItem.h"
 #include "update/CStoreProp.h"
@@ -75,10 +76,6 @@ public:
     // (properties the record does not carry stay as they were). Only the six
     // item properties and the item key can be stored. Returns the record id, 0 on failure.
     int64_t WriteRecord(CStoreRecord& record);
-    // Removes the record with this id from the open database (a favourite
-    // the sync server no longer stars). False when there was no such record
-    // or it could not be removed.
-    bool DeleteRecord(int64_t recordId);
 
     // The id of a record whose link is exactly link, 0 when there is none.
     int64_t FindLink(std::u16string_view link);
@@ -89,6 +86,38 @@ public:
     // exactly title (stored before items without links had keys), 0 when
     // there is none.
     int64_t FindUnkeyedTitle(std::u16string_view title);
+
+    // Removes the record with this id from the open database (its search text
+    // and its unread count go with it; a favourite the sync server no longer
+    // stars). False when there is no such record or
+    // it cannot be removed.
+    bool DeleteRecord(int64_t recordId);
+    // Marks every unread record of the open database read in one transaction
+    // (a batch already open holds it instead). With favouriteCopies, the
+    // favourites' copies of its records (the same link, or for a record
+    // without a link the same item key) are marked read in the same
+    // transaction. False when it cannot be written: nothing is marked then.
+    bool MarkAllRead(bool favouriteCopies);
+    // The id of the first unread record after the record afterRecordId in
+    // position order (0: from the first position); 0 when there is none, or
+    // when afterRecordId is not in the open database.
+    int64_t NextUnread(int64_t afterRecordId);
+
+    // Retention. A tombstone is the link (for a record without a link, its
+    // item key) of a record that Prune removed; the duplicate test asks for
+    // them, so that an item pruned never comes back while its feed lists it.
+    bool IsTombstoned(std::u16string_view linkOrKey);
+    // Drops the tombstones of the open database that are not in listed (the
+    // links and keys its feed lists now). False when they cannot be written.
+    bool ForgetTombstonesExcept(const std::vector<std::u16string>& listed);
+    // Removes the read records that are not among the favourites (no record of
+    // the favourites has the same link, or item key) and that are published
+    // before olderThan (a file time; 0: no age limit) or come after the
+    // keepItems newest of such records (0: no count limit), leaving a
+    // tombstone for each; unread records and favourites are neither removed
+    // nor counted. One transaction (or the open batch). Returns the number
+    // removed, -1 when the database cannot be written (nothing is removed).
+    int64_t Prune(int64_t olderThan, uint32_t keepItems);
 
     // Which properties ReadAllRecords passes on.
     enum class Fields { All, WithoutDescription };
@@ -123,6 +152,16 @@ std::u16string_view ReadStateText(ReadState state);
 // The state a record's text stands for: None for a text that is neither
 // (missing, or written by hand).
 ReadState ReadStateFromText(std::u16string_view text);
+
+// The counts of one database as its triggers keep them.
+struct CStoreCounts {
+    std::u16string name;
+    int64_t unread = 0;
+    int64_t total = 0;
+};
+// The counts of every database of the mounted volume, in one query (no
+// record is counted). False when the volume cannot be read.
+bool ReadStoreCounts(std::vector<CStoreCounts>& out);
 
 // Used by the catalogue: whether a feed's database exists, making one for a
 // reserved name, and deleting a deleted feed's database. Each returns false

@@ -529,6 +529,7 @@ private:
         channel.SetNotifyWindow(&titled);
         channel.SetStopFlag(&stopFlag);
         channel.SetPaced(false);
+        channel.retention = settings.retention;
         switch (result.outcome) {
             case FetchOutcome::Stopped:
                 return false;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "update/Retention.h"
+
 namespace vantrel {
 
 class CCatalogue;
@@ -65,12 +67,13 @@ struct CFeedToUpdate {
 // the catalogue lives.
 std::optional<CFeedToUpdate> ReadFeedToUpdate(const CCatalogue& catalogue, uint64_t nodeId);
 
-// The two settings the worker reads. useGateway is read once when the
+// The settings the worker reads. useGateway is read once when the
 // update starts (all its transfers share one route); storeOffline afresh for
-// every feed that arrives.
+// every feed that arrives, and so is retention.
 struct CUpdateSettings {
     bool useGateway = false;
     bool storeOffline = false;
+    CRetention retention;  // applied after the feed's items are stored
 };
 
 // How the worker reaches the catalogue, the settings and the window. Every

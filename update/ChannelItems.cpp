@@ -57,15 +57,30 @@ std::u16string ItemKey(const CNewsItem& item) {
 // it, for items stored before links were resolved), or, without a link, by
 // its key, or by its title among the records stored without one before keys
 // were kept. An item with neither link nor key matches the empty link.
+// An item that retention pruned counts as stored while its tombstone (its
+// link, or its key) is there.
 bool IsStored(CItemStore& store, const CNewsItem& item, const std::u16string& key) {
     if (!item.link.empty()) {
         return store.FindLink(item.link) != 0 ||
-               (!item.linkAsWritten.empty() && store.FindLink(item.linkAsWritten) != 0);
+               (!item.linkAsWritten.empty() && store.FindLink(item.linkAsWritten) != 0) ||
+               store.IsTombstoned(item.link);
     }
     if (key.empty()) {
         return store.FindLink(item.link) != 0;
     }
-    return store.FindKey(key) != 0 || store.FindUnkeyedTitle(item.title) != 0;
+    return store.FindKey(key) != 0 || store.FindUnkeyedTitle(item.title) != 0 ||
+           store.IsTombstoned(key);
+}
+
+// What the feed lists now, as tombstones name items: links, and keys of
+// items without one.
+std::vector<std::u16string> ListedMarks(const std::vector<CNewsItem>& items) {
+    std::vector<std::u16string> marks;
+    marks.reserve(items.size());
+    for (const CNewsItem& item : items) {
+        marks.push_back(item.link.empty() ? ItemKey(item) : item.link);
+    }
+    return marks;
 }
 
 // The properties of a new record, in record order; the texts point into
@@ -238,12 +253,19 @@ int CChannel::StoreItems() {
         }
         ++newItems;
     }
+    if (!damaged) {
+        itemStore.ForgetTombstonesExcept(ListedMarks(items));
+    }
     bool committed = itemStore.EndBatch();
     const bool diskFailed = !committed && itemStore.DiskFailed();
     itemStore.Close();
     if (!committed) {
         newItems = 0;
         Report(notifyWindow, paced, IDS_WRITE_RECORD_FAILED, 2000);
+    }
+    if (committed && !retention.KeepsAll() &&
+        ApplyRetention(storeName, retention, now, notifyWindow) > 0 && notifyWindow) {
+        notifyWindow->SendPruned(storeName);
     }
     return diskFailed ? 0 : 1;
 }

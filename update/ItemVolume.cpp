@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "update/CPositionCache.h"
 #include "update/PubDate.h"
+#include "update/SearchIndex.h"
 
 namespace vantrel {
 
@@ -88,10 +89,69 @@ CREATE INDEX recordsByKey ON records(store, itemKey) WHERE itemKey IS NOT NULL;
 PRAGMA user_version = 3;
 )sql";
 
+// Layout 4: what a reader with hundreds of feeds needs.
+//  - unreadCount beside recordCount, kept by triggers on insert (the one
+//    that counts records: one update of the store a record), mark and
+//    delete, so every program that writes records (the window, the update
+//    worker, the companion tool, a later sync) keeps the counts right and
+//    reading them never counts records. `IS` compares without NULLs: a record
+//    without a state is not unread.
+//  - recordsUnread finds the next unread record without walking read ones;
+//    recordsByPubTime lists every record newest first, so that a search
+//    walks it and stops at its last result instead of sorting every match.
+//  - tombstones: the links (or item keys) of records that retention removed,
+//    which the duplicate test sees, so a pruned item never comes back while
+//    its feed still lists it. They go with their database.
+//  - searchIndex: the text of every record's title and description (markup
+//    removed), split by the "vantrel" tokenizer (SearchIndex.h), which every
+//    connection registers (ConnectVolume). Its rowid is the record's id.
+//  - searchBacklog: the ids of the records whose text the index does not
+//    hold yet. Storing a record (or changing its text) only queues its id
+//    here, so that storing stays cheap; IndexSearchBacklog indexes the queue
+//    in batches, off the path that stores items (the window's background
+//    indexer after each update, the companion tool at the end of an update
+//    and before a search). Removing a record removes its text and its id.
+//    The records stored before this layout start in the backlog.
+const char* const kLayout4 = R"sql(
+ALTER TABLE stores ADD COLUMN unreadCount INTEGER NOT NULL DEFAULT 0;
+UPDATE stores SET unreadCount = (SELECT count(*) FROM records
+    WHERE records.store = stores.id AND records.readState = 'UnRead');
+CREATE INDEX recordsUnread ON records(store, pubTime, id) WHERE readState = 'UnRead';
+CREATE INDEX recordsByPubTime ON records(pubTime);
+DROP TRIGGER recordAdded;
+CREATE TRIGGER recordAdded AFTER INSERT ON records BEGIN
+    UPDATE stores SET recordCount = recordCount + 1, generation = generation + 1,
+        unreadCount = unreadCount + (NEW.readState IS 'UnRead') WHERE id = NEW.store;
+END;
+CREATE TRIGGER unreadRemoved AFTER DELETE ON records WHEN OLD.readState IS 'UnRead' BEGIN
+    UPDATE stores SET unreadCount = unreadCount - 1 WHERE id = OLD.store;
+END;
+CREATE TRIGGER unreadMarked AFTER UPDATE OF readState ON records
+    WHEN (OLD.readState IS 'UnRead') <> (NEW.readState IS 'UnRead') BEGIN
+    UPDATE stores SET unreadCount = unreadCount +
+        CASE WHEN NEW.readState IS 'UnRead' THEN 1 ELSE -1 END WHERE id = NEW.store;
+END;
+CREATE TABLE tombstones(
+    store INTEGER NOT NULL,
+    link TEXT NOT NULL,
+    PRIMARY KEY(store, link)) WITHOUT ROWID;
+CREATE TRIGGER storeRemoved AFTER DELETE ON stores BEGIN
+    DELETE FROM tombstones WHERE store = OLD.id;
+END;
+CREATE VIRTUAL TABLE searchIndex USING fts5(title, body, tokenize = 'vantrel');
+CREATE TABLE searchBacklog(id INTEGER PRIMARY KEY);
+INSERT INTO searchBacklog SELECT id FROM records;
+CREATE TRIGGER recordUnindexed AFTER DELETE ON records BEGIN
+    DELETE FROM searchIndex WHERE rowid = OLD.id;
+    DELETE FROM searchBacklog WHERE id = OLD.id;
+END;
+PRAGMA user_version = 4;
+)sql";
+
 // Patches from one layout to the next, in order: kPatches[v - 1] brings a
 // volume of layout v - 1 to layout v. All the patches a volume needs run in
 // one transaction.
-const char* const kPatches[] = {kLayout1, kLayout2, kLayout3};
+const char* const kPatches[] = {kLayout1, kLayout2, kLayout3, kLayout4};
 static_assert(std::size(kPatches) == kVolumeVersion);
 
 enum class Outcome { Mounted, Damaged, Refused };
@@ -153,6 +213,9 @@ Outcome OpenVolume(const std::string& path, CSqliteDb& db) {
         return Classify(rc);
     }
     db.SetBusyTimeout(busyTimeout);
+    if (!RegisterSearchTokenizer(db.Handle())) {
+        return Outcome::Refused;  // without it the search index cannot be opened
+    }
     {
         CSqliteStatement wal(db, "PRAGMA journal_mode=WAL");
         rc = wal.Step();
@@ -277,6 +340,10 @@ bool ConnectVolume(CSqliteDb& db) {
         return false;
     }
     db.SetBusyTimeout(busyTimeout);
+    if (!RegisterSearchTokenizer(db.Handle())) {
+        db.Close();
+        return false;
+    }
     // Reads through a memory map share the system's file cache between the
     // short connections instead of each filling a page cache of its own.
     db.Exec("PRAGMA mmap_size=1073741824");

@@ -17,7 +17,7 @@ std::u16string ItemVolumePath();
 
 // The layout version this program writes. A volume of a newer layout is
 // refused, never rewritten.
-inline constexpr int kVolumeVersion = 3;
+inline constexpr int kVolumeVersion = 4;
 
 // Mounts the volume file at path, creating it when missing. A file that is
 // not a volume (damaged, or some other file) is moved aside to
@@ -30,8 +30,10 @@ bool MountVolume(const std::u16string& path);
 // The path of the mounted volume; empty when none is mounted.
 std::u16string MountedVolumePath();
 
-// Opens a new connection to the mounted volume for one store operation.
-// False when no volume is mounted or it cannot be opened.
+// Opens a new connection to the mounted volume for one store operation, with
+// the search tokenizer registered (every connection that writes or removes
+// records touches the search index). False when no volume is mounted or it
+// cannot be opened.
 bool ConnectVolume(CSqliteDb& db);
 
 // How long an operation waits for a lock held by another connection before it

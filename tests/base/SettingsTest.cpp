@@ -20,6 +20,9 @@ std::string Fields(const CSettings& s) {
                   int(s.clearType), int(s.allowScripts), s.fontSize, int(s.fullScreen)}) {
         out += std::to_string(v) + ",";
     }
+    if (s.keepDays != 0 || s.keepItems != 0) {
+        out += std::to_string(s.keepDays) + "," + std::to_string(s.keepItems) + ",";
+    }
     return out;
 }
 
@@ -33,7 +36,8 @@ TEST(Settings, FirstStartWritesDefaults) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "LocalFeeds"));
 }
 
-// Each field is read from its first character only; fields the line does
+// Each field is read from its first character only (the retention fields
+// whole); fields the line does
 // not hold keep the values of a new record (fontSize 0, scripts and ClearType
 // on), and such a file is left as it is.
 TEST(Settings, ReadsOneCharacterPerField) {
@@ -47,8 +51,16 @@ TEST(Settings, ReadsOneCharacterPerField) {
         {"", "0,0,0,0,1,1,0,0,"},
         {"1 0 0 1", "0,0,0,0,1,1,0,0,"},
         {"3,1,", "3,1,0,0,1,1,0,0,"},
-        {"0,0,0,0,1,1,2", "0,0,0,0,1,1,0,0,"},         // text after the last comma is ignored
-        {",x,1,-1,0,1,7,1,9,9,", "0,0,1,0,0,1,4,1,"},  // 7 is above the largest size
+        {"0,0,0,0,1,1,2", "0,0,0,0,1,1,0,0,"},  // text after the last comma is ignored
+        // 7 is above the largest size; the two fields after the eighth are
+        // the retention limits
+        {",x,1,-1,0,1,7,1,9,9,", "0,0,1,0,0,1,4,1,9,9,"},
+        // the retention fields are whole numbers, capped, and both 0 is the
+        // eight-field line
+        {"0,0,0,0,1,1,2,0,30,1000,", "0,0,0,0,1,1,2,0,30,1000,"},
+        {"0,0,0,0,1,1,2,0,0,0,", "0,0,0,0,1,1,2,0,"},
+        {"0,0,0,0,1,1,2,0,7d,-5,99999999999,", "0,0,0,0,1,1,2,0,7,0,"},
+        {"0,0,0,0,1,1,2,0,,12345678901,", "0,0,0,0,1,1,2,0,0,1000000,"},
         {"2,1,1,1,1,1,3,1,\n5,5,5,5,5,5,5,5,", "2,1,1,1,1,1,3,1,"},
         {"7,\xE4\xB8\xAD,1,", "7,0,1,0,1,1,0,0,"},
         {longLine, "1,0,0,0,1,1,0,0,"},  // only the first 258 characters are read

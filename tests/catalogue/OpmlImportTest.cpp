@@ -67,9 +67,13 @@ TEST(OpmlImport, AddsTickedFeedsUnderSameNamedCategoriesAndSavesTheList) {
     // The feed list holds the result.
     EXPECT_EQ(test::ReadFileBytes(FeedListPath()), WriteFeedList(catalogue));
 
-    // Importing again adds the same feed again; nothing chosen still saves.
-    ImportOpmlFeeds(catalogue, reader, {order[3]});
-    EXPECT_EQ(catalogue.Categories()[3]->Children().size(), 2u);
+    // Importing again skips a feed whose address the catalogue holds, and
+    // says so; a feed chosen twice is added once; nothing chosen still saves.
+    size_t skipped = 99;
+    ImportOpmlFeeds(catalogue, reader, {order[3], order[1], order[1]}, &skipped);
+    EXPECT_EQ(skipped, 2u);
+    EXPECT_EQ(catalogue.Categories()[3]->Children().size(), 1u);
+    EXPECT_EQ(catalogue.Categories()[0]->Children().size(), 3u) << "\"a\" added once";
     std::filesystem::remove(FeedListPath());
     ImportOpmlFeeds(catalogue, reader, {});
     EXPECT_EQ(test::ReadFileBytes(FeedListPath()), WriteFeedList(catalogue));

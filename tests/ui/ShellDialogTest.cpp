@@ -76,18 +76,39 @@ TEST(ShellDialog, SoftKeyBarsCarryTheirKeys) {
 TEST(ShellDialog, MenusHoldTheCommandTables) {
     CSoftKeyBar bar;
     ASSERT_TRUE(bar.Load(BAR_TREE));
-    EXPECT_EQ(Entries(bar.Menu()),
-              QStringList({"最小化", "全部更新", "增加>添加Feed", "增加>增加分类", "操作>编辑",
-                           "操作>删除", "操作>剪切", "操作>粘贴", "操作>向上移动", "操作>向下移动",
-                           "操作>导入", "操作>从Dovanet导入", "我的收藏", "全屏显示", "网络设置",
-                           "关于", "退出"}));
+    EXPECT_EQ(Entries(bar.Menu()), QStringList({"最小化",
+                                                "全部更新",
+                                                "增加>添加Feed",
+                                                "增加>增加分类",
+                                                "操作>编辑",
+                                                "操作>删除",
+                                                "操作>剪切",
+                                                "操作>粘贴",
+                                                "操作>向上移动",
+                                                "操作>向下移动",
+                                                "操作>导入",
+                                                "操作>从Dovanet导入",
+                                                "操作>导出OPML",
+                                                "标为已读>本源全部标为已读",
+                                                "标为已读>本分类全部标为已读",
+                                                "标为已读>全部标为已读",
+                                                "搜索",
+                                                "保留新闻>全部保留",
+                                                "保留新闻>保留30天，每个源最多500条",
+                                                "我的收藏",
+                                                "全屏显示",
+                                                "网络设置",
+                                                "关于",
+                                                "退出"}));
     ASSERT_TRUE(bar.Load(BAR_LIST));
     EXPECT_EQ(Entries(bar.Menu()),
-              QStringList({"打开新闻", "加入收藏", "标记为未读", "标记为已读"}));
+              QStringList({"打开新闻", "加入收藏", "标记为未读", "标记为已读", "下一条未读",
+                           "从我的收藏中删除", "本源全部标为已读", "搜索"}));
     ASSERT_TRUE(bar.Load(BAR_PAGE));
     EXPECT_EQ(Entries(bar.Menu()),
               QStringList({"滚动显示", "允许脚本", "使用清晰字体", "字体大小>最大", "字体大小>较大",
-                           "字体大小>中等", "字体大小>较小", "字体大小>最小"}));
+                           "字体大小>中等", "字体大小>较小", "字体大小>最小", "下一条未读",
+                           "从我的收藏中删除"}));
 
     // Each entry sends its command; the entries reach it by name too.
     QSignalSpy commands(&bar, &CSoftKeyBar::Command);

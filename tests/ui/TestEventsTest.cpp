@@ -178,10 +178,10 @@ TEST(TestEventsTest, MenuLineShowsGreyedCheckedAndSubMenuEntries) {
         action->setEnabled(command != CMD_FONT_LARGEST);
     }
     EXPECT_EQ(CTestEvents::MenuEntries(*bar.Menu()),
-              QStringLiteral("40261 40032 40031* [-40037 40036 40028 40029 40030*]"));
+              QStringLiteral("40261 40032 40031* [-40037 40036 40028 40029 40030*] 40334 40336"));
     EXPECT_EQ(CTestEvents::MenuNumber(*bar.Menu()), QStringLiteral("112"));
     const QList<QAction*> entries = bar.Menu()->actions();
-    ASSERT_EQ(entries.size(), 4);
+    ASSERT_EQ(entries.size(), 6);
     ASSERT_TRUE(entries[3]->menu());
     EXPECT_EQ(CTestEvents::MenuNumber(*entries[3]->menu()), QStringLiteral("112/4"));
     QMenu stray;

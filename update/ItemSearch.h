@@ -1,0 +1,43 @@
+#pragma once
+// Searching the items of the mounted volume (the index of SearchIndex.h), and
+// indexing in the background the items stored before the volume had it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/CNewsItem.h"
+
+namespace vantrel {
+
+// The most results one search gives (the newest).
+inline constexpr size_t kSearchLimit = 1000;
+
+enum class SearchOutcome {
+    Done,     // out holds the matches (maybe none)
+    Nothing,  // the text asks for nothing (empty or white space)
+    Failed,   // the volume could not be read
+};
+
+// The items whose title or description (as text) matches text, newest first,
+// at most limit of them: words match by prefix whatever their case, two or
+// more CJK characters anywhere inside the text; a single CJK character (or a
+// text without letters) is looked for in titles only, by a scan. stores
+// names the databases searched; empty: every database but the favourites.
+// Each result carries its storeName and recordId, its title, link, date and
+// read state (not its description), as the item list reads items.
+SearchOutcome SearchItems(std::u16string_view text, const std::vector<std::u16string>& stores,
+                          size_t limit, std::vector<CNewsItem>& out);
+
+// How many records wait for their text to enter the index; 0 when every
+// record is indexed, -1 when the volume cannot be read.
+int64_t SearchBacklog();
+
+// Indexes up to batch records of the backlog, newest ids first, in one
+// transaction, replacing what the index held for them. Returns the backlog
+// left (SearchBacklog), -1 on failure (the batch is dropped and can be tried
+// again).
+int64_t IndexSearchBacklog(size_t batch);
+
+}  // namespace vantrel
