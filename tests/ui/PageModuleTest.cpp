@@ -21,6 +21,7 @@
 #include "ui/CLightHtmlView.h"
 #include "ui/CMainFrame.h"
 #include "ui/Commands.h"
+#include "ui/Controls.h"
 #include "update/CChannel.h"
 #include "update/ItemVolume.h"
 
