@@ -3,12 +3,17 @@
 # under one Xvfb server: time from process start to the first frame painted,
 # and memory (resident set, summed over the process and its children) a
 # second after that frame, before any item page is opened. Each program runs
-# RUNS times after one warm-up run; the medians are reported. Goals: the first
-# frame within 2x the minimal window's time, memory within 2.5x its memory.
+# RUNS (at least 9) times after one warm-up run, the two in turns; the medians
+# are reported. Goals: the first frame within 1.5x the minimal window's time,
+# memory within 2.5x its memory.
 # Run through benchmarks/run, or alone (it then builds in build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs="${RUNS:-7}"
+runs="${RUNS:-9}"
+if [ "$runs" -lt 9 ]; then
+  echo "bench-startup: RUNS=$runs; medians need at least 9 runs" >&2
+  exit 2
+fi
 
 if [ -z "${VANTREL_BENCH_INSIDE_X:-}" ]; then
   source benchmarks/build.sh
@@ -66,20 +71,27 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-# Medians over the runs: "<ms> <kB>".
-bench() {
-  local program=$1 times=() mems=() out
-  measure "$program" >/dev/null  # warm-up: files into the page cache
+# Both programs, RUNS times each, taken in turns (minimal, vantrel, minimal,
+# ...) so that a change in the machine's load falls on both alike; after one
+# warm-up run of each (files into the page cache). Sets minimal and vantrel
+# to the medians "<ms> <kB>".
+bench_both() {
+  local first=$1 second=$2 times1=() mems1=() times2=() mems2=() out
+  measure "$first" >/dev/null
+  measure "$second" >/dev/null
   for _ in $(seq "$runs"); do
-    out=$(measure "$program")
-    times+=("${out% *}")
-    mems+=("${out#* }")
+    out=$(measure "$first")
+    times1+=("${out% *}")
+    mems1+=("${out#* }")
+    out=$(measure "$second")
+    times2+=("${out% *}")
+    mems2+=("${out#* }")
   done
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${mems[@]}" | median)"
+  minimal="$(printf '%s\n' "${times1[@]}" | median) $(printf '%s\n' "${mems1[@]}" | median)"
+  vantrel="$(printf '%s\n' "${times2[@]}" | median) $(printf '%s\n' "${mems2[@]}" | median)"
 }
 
-minimal=$(bench "$build/benchmarks/vantrel_bench_minimal_window")
-vantrel=$(bench "$build/vantrel")
+bench_both "$build/benchmarks/vantrel_bench_minimal_window" "$build/vantrel"
 min_ms=${minimal% *}
 min_kb=${minimal#* }
 van_ms=${vantrel% *}
@@ -89,8 +101,8 @@ printf '%-26s %18s %14s\n' "program ($runs runs, median)" "first frame (ms)" "me
 printf '%-26s %18s %14s\n' "minimal Qt window" "$min_ms" "$((min_kb / 1024))"
 printf '%-26s %18s %14s\n' "vantrel" "$van_ms" "$((van_kb / 1024))"
 
-goal_ms=$((min_ms * 2))
+goal_ms=$((min_ms * 3 / 2))
 goal_kb=$((min_kb * 5 / 2))
 verdict() { [ "$1" -le "$2" ] && echo PASS || echo FAIL; }
-echo "target startup-first-frame: ${van_ms} ms (goal <= ${goal_ms} ms, 2x minimal) $(verdict "$van_ms" "$goal_ms")"
+echo "target startup-first-frame: ${van_ms} ms (goal <= ${goal_ms} ms, 1.5x minimal) $(verdict "$van_ms" "$goal_ms")"
 echo "target startup-memory: $((van_kb / 1024)) MB (goal <= $((goal_kb / 1024)) MB, 2.5x minimal) $(verdict "$van_kb" "$goal_kb")"

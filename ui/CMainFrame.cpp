@@ -169,11 +169,16 @@ void CMainFrame::InitWindow() {
 
 // The page viewer is a web engine view: made at the first item page, so
 // that start-up stays quick and small; it gets the display settings then.
+// Without its module the light view shows the page and the status says so.
 void CMainFrame::EnsurePageView() {
     if (pageView) {
         return;
     }
-    pageView = CreatePageView(this);
+    QString problem;
+    pageView = CreatePageView(this, problem);
+    if (!problem.isEmpty()) {
+        ShowStatusText(problem);
+    }
     pageView->setObjectName(ControlName(kViewerControl));
     pageView->setGeometry(contentRect);
     pageView->hide();

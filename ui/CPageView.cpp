@@ -1,8 +1,11 @@
 #include "ui/CPageView.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibrary>
+#include <cstdio>
 
-#include "ui/CWebPageView.h"
+#include "ui/CLightHtmlView.h"
 #include "ui/ReadingPage.h"
 #include "update/OfflinePages.h"
 #include "update/ShownDate.h"
@@ -26,6 +29,57 @@ QString FileUrlPath(const QString& path) {
         }
     }
     return encoded;
+}
+
+// The status text when the page viewer module cannot be loaded.
+constexpr char16_t kTextPageViewerMissing[] = u"无法加载网页浏览组件，页面以简易方式显示";
+
+// The light view as the item page's fallback: the page at its natural size
+// (the light view's shrink to fit fills the height, which suits the logo
+// strip but not a page of text).
+class CFallbackPageView : public CLightHtmlView {
+public:
+    using CLightHtmlView::CLightHtmlView;
+    void SetShrinkToFit(bool) override {}
+};
+
+using CreateWebPageView = CHtmlView* (*)(QWidget* parent);
+
+// Where the module may be: named by the environment, installed, built.
+QStringList PageViewerPaths() {
+    const QString chosen = qEnvironmentVariable("VANTREL_PAGE_VIEWER");
+    if (!chosen.isEmpty()) {
+        return {chosen};
+    }
+    const QString folder = QCoreApplication::applicationDirPath() + u'/';
+    return {folder + QStringLiteral(VANTREL_PAGE_VIEWER_INSTALLED),
+            folder + QStringLiteral(VANTREL_PAGE_VIEWER_BUILT)};
+}
+
+// Loads the module; null when it cannot be loaded (the reasons go to
+// standard error). A loaded module stays loaded: its views may outlive any
+// one caller, and loading it again only counts a reference.
+CreateWebPageView LoadPageViewer() {
+    bool found = false;
+    for (const QString& path : PageViewerPaths()) {
+        if (!QFile::exists(path)) {
+            continue;
+        }
+        found = true;
+        QLibrary module(path);
+        auto create =
+            reinterpret_cast<CreateWebPageView>(module.resolve("VantrelCreateWebPageView"));
+        if (create) {
+            return create;
+        }
+        std::fprintf(stderr, "vantrel: cannot load the page viewer: %s\n",
+                     qPrintable(module.errorString()));
+    }
+    if (!found) {
+        std::fprintf(stderr, "vantrel: no page viewer module in %s\n",
+                     qPrintable(PageViewerPaths().join(QStringLiteral(", "))));
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -57,8 +111,19 @@ QString ComposeItemPage(const CNewsItem& item) {
     return page;
 }
 
-CHtmlView* CreatePageView(QWidget* parent) {
-    return new CWebPageView(parent);
+CHtmlView* CreatePageView(QWidget* parent, QString& problem) {
+    problem.clear();
+    if (CreateWebPageView create = LoadPageViewer()) {
+        return create(parent);
+    }
+    problem = QString::fromUtf16(kTextPageViewerMissing);
+    return new CFallbackPageView(parent);
+}
+
+void PreparePageViewer() {
+    if (!QCoreApplication::instance()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
 }
 
 void ShowItemPage(CHtmlView& view, const CNewsItem& item) {

@@ -17,17 +17,23 @@ namespace vantrel {
 // characters) are percent-encoded.
 QString ComposeItemPage(const CNewsItem& item);
 
-// The page viewer of the item page screen (a web engine view behind the
-// CHtmlView operations, made when it first shows a page).
-CHtmlView* CreatePageView(QWidget* parent);
+// The page viewer of the item page screen: a web engine view (made when it
+// first shows a page) from the page viewer module, libvantrel_pageview,
+// which the first call loads: the installed one (lib/vantrel beside the
+// program's bin), else the one in the build tree, or the file the
+// environment variable VANTREL_PAGE_VIEWER names. When the module cannot be
+// loaded the page is shown in the light view and problem gets the status
+// text that says so; else problem is left empty.
+CHtmlView* CreatePageView(QWidget* parent, QString& problem);
 
 // Shows item in view as the item page: clear, the page text in the reading
 // page of the view's theme (ui/ReadingPage.h), end of source.
 void ShowItemPage(CHtmlView& view, const CNewsItem& item);
 
-// Registers what the page viewer needs from the process before the
-// QApplication object is made (its page scheme, shared GL contexts). Call
-// once at the top of main; calling it later works while no web view exists.
+// Sets what the page viewer needs from the process before the QApplication
+// object is made (shared GL contexts). Call once at the top of main. The
+// viewer's page scheme is registered by the module when it makes its first
+// view.
 void PreparePageViewer();
 
 }  // namespace vantrel

@@ -21,7 +21,6 @@
 #include <algorithm>
 
 #include "platform/Paths.h"
-#include "ui/CPageView.h"
 
 namespace vantrel {
 
@@ -149,10 +148,12 @@ private:
 
 }  // namespace
 
-void PreparePageViewer() {
-    if (!QCoreApplication::instance()) {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    }
+// The page scheme is registered before the first profile exists, which is
+// all the web engine asks: registering it here rather than in main keeps the
+// web engine out of the process until the first item page.
+namespace {
+
+void RegisterPageScheme() {
     if (!QWebEngineUrlScheme::schemeByName(kPageScheme).name().isEmpty()) {
         return;
     }
@@ -163,6 +164,8 @@ void PreparePageViewer() {
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
+
+}  // namespace
 
 CWebPageView::CWebPageView(QWidget* parent) : CHtmlView(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -214,7 +217,7 @@ void CWebPageView::EnsureView() {
     if (view) {
         return;
     }
-    PreparePageViewer();
+    RegisterPageScheme();
     // Off the record: cookies, cache and storage live in memory only, and
     // end with the view.
     profile = new QWebEngineProfile(this);
@@ -346,3 +349,8 @@ void CWebPageView::Stop() {
 }
 
 }  // namespace vantrel
+
+// The entry point of the page viewer module (ui/CPageView.cpp loads it).
+extern "C" Q_DECL_EXPORT vantrel::CHtmlView* VantrelCreateWebPageView(QWidget* parent) {
+    return new vantrel::CWebPageView(parent);
+}

@@ -2,6 +2,10 @@
 // The page viewer of the item page: the CHtmlView operations over a Qt
 // WebEngine view, which is made when first needed so that start-up stays
 // fast. Settings given before that are kept and applied when it is made.
+// It is built as a module of its own (libvantrel_pageview), which the window
+// program loads at the first item page (ui/CPageView.h): until then the web
+// engine library is neither mapped nor bound. The module takes CHtmlView and
+// the data folder from the program that loads it.
 //
 // Item pages are untrusted feed content. The composed page is served from
 // memory under its own scheme (no size limit, no file:// origin), in an

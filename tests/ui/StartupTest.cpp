@@ -85,6 +85,7 @@ public:
         }
         return process.exitCode();
     }
+    qint64 Pid() const { return process.processId(); }
     void Kill() {
         process.kill();
         process.waitForFinished(5000);
@@ -123,6 +124,19 @@ void StartAndStop(const CProgramFolders& folders) {
     ASSERT_TRUE(run.WaitForLine("ready"));
     ASSERT_TRUE(run.WaitForLine("first-frame"));
     run.Kill();
+}
+
+// The web engine comes with the first item page (tests/ui/PageModuleTest.cpp):
+// the started window program has not mapped it.
+TEST(Startup, WindowComesUpWithoutTheWebEngine) {
+    CProgramFolders folders;
+    CProgramRun run(folders);
+    ASSERT_TRUE(run.WaitForLine("first-frame"));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.Pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Widgets"));
+    EXPECT_FALSE(mapped.contains("libQt6WebEngine"));
 }
 
 TEST(Startup, WritesMissingDefaultFilesAndNeverOverwrites) {
