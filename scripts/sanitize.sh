@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Qt-free part with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer (in build-asan/), runs the core tests there,
+# UndefinedBehaviorSanitizer (in build-asan/), runs the core and sync tests there,
 # then runs every fuzz target of that build (the executables fuzz_* in
 # build-asan/fuzz/) for a short, bounded time, each starting from its seed
 # corpus tests/fuzz/corpus/<name> when there is one.
@@ -15,7 +15,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVANTREL_CORE_ONLY=ON -DVANTREL_SANITIZE=ON -DVANTREL_FUZZ=ON
 fi
-cmake --build "$build" -j "$(nproc)" --target vantrel_core_tests vantrel-cli vantrel_fuzzers
+cmake --build "$build" -j "$(nproc)" --target vantrel_core_tests vantrel_sync_tests vantrel-cli vantrel_fuzzers
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
