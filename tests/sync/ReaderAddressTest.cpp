@@ -28,17 +28,17 @@ TEST(ReaderAddress, PlainHttpOnlyToLoopback) {
         {"http://[::ffff:127.0.0.1]/", AddressSafety::PlainLoopback},
         {"HTTP://127.0.0.1/", AddressSafety::PlainLoopback},
         {"http://reader.example/api/greader.php", AddressSafety::Refused},
-        {"http://192.168.1.10/", AddressSafety::Refused},
+        {"http://198.51.100.10/", AddressSafety::Refused},
         {"http://128.0.0.1/", AddressSafety::Refused},
         {"http://126.255.255.255/", AddressSafety::Refused},
         {"http://[::2]/", AddressSafety::Refused},
-        {"http://[::ffff:10.0.0.1]/", AddressSafety::Refused},
+        {"http://[::ffff:198.51.100.1]/", AddressSafety::Refused},
         {"http://127.0.0.1.reader.example/", AddressSafety::Refused},
         {"http://localhost.reader.example/", AddressSafety::Refused},
         {"http://localhost./", AddressSafety::Refused},
-        {"http://0.0.0.0/", AddressSafety::Refused},    // Linux connects it to this machine
-        {"http://167772161/", AddressSafety::Refused},  // 10.0.0.1 as one number
-        {"http://0x0a.0.0.1/", AddressSafety::Refused},
+        {"http://0.0.0.0/", AddressSafety::Refused},     // Linux connects it to this machine
+        {"http://3325256705/", AddressSafety::Refused},  // 198.51.100.1 as one number
+        {"http://0xc6.51.100.1/", AddressSafety::Refused},
         {"http://127.0.0.1@reader.example/", AddressSafety::Refused},  // the host is reader.example
         {"http://user:s3cr3t@127.0.0.1/", AddressSafety::Refused},     // credentials in the address
         {"https://user:s3cr3t@reader.example/", AddressSafety::Refused},
