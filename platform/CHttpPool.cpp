@@ -1,6 +1,6 @@
 #include "platform/CHttpPool.h"
 
-#include <curl/curl.h>
+#include "platform/CurlShared.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,35 +19,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest the driving loop waits for the network before it looks at the
-// stop flag and the time limits again: the bound on how long a stop request
-// takes to act.
-constexpr int kPollMs = 100;
 constexpr size_t kMaxRedirects = 10;
 // The body of an answer that is not delivered (a redirect, an error page) is
 // read and dropped up to this size, so its connection can serve the next
 // request; a longer one is cut off, closing the connection.
 constexpr uint64_t kMaxDroppedBody = 64 * 1024;
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ShareDeleter {
     void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
 // A header value from a stored copy goes out only when it cannot break the
@@ -56,7 +35,7 @@ bool IsSafeHeaderValue(const std::string& value) {
     return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
-void AppendHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const char* name,
+void AppendHeader(std::unique_ptr<curl_slist, CurlSlistDeleter>& list, const char* name,
                   const std::string& value) {
     if (value.empty() || !IsSafeHeaderValue(value)) {
         return;
@@ -73,7 +52,7 @@ void AppendHeader(std::unique_ptr<curl_slist, SlistDeleter>& list, const char* n
 // as libcurl reads the address. Empty when the address cannot be fetched
 // (not absolute, not http or https, malformed).
 std::string ServerKey(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> parts(curl_url());
+    std::unique_ptr<CURLU, CurlUrlDeleter> parts(curl_url());
     if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return {};
     }
@@ -115,8 +94,8 @@ struct CJob {
     CFetchResult result;
     std::string url;        // the address of the current hop
     std::string serverKey;  // its server; empty: the address cannot be fetched
-    std::unique_ptr<CURL, EasyDeleter> easy;
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    std::unique_ptr<CURL, CurlEasyDeleter> easy;
+    std::unique_ptr<curl_slist, CurlSlistDeleter> headers;
     std::unique_ptr<CReplacingFile> file;
     uint64_t maxBodyBytes = 0;
     Clock::time_point deadline = Clock::time_point::max();
@@ -216,7 +195,7 @@ private:
     CHttpPoolOptions options;
     // The share outlives the multi handle, whose cached connections used it.
     std::unique_ptr<CURLSH, ShareDeleter> share;
-    std::unique_ptr<CURLM, MultiDeleter> multi;
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi;
 
     // Touched by Add on any thread.
     mutable std::mutex addedMutex;
@@ -610,7 +589,7 @@ void CHttpPool::CEngine::Run() {
         if (hopsEnded != endedBefore) {
             continue;  // slots came free: fill them before waiting
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(multi.get(), nullptr, 0, kCurlPollMs, nullptr);
     }
 }
 

@@ -1,27 +1,17 @@
 #include "platform/HttpCall.h"
 
-#include <curl/curl.h>
+#include "platform/CurlShared.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace vantrel {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The longest the transfer loop waits for the network before it looks at the
-// stop flag again: the bound on how long a stop request takes to act.
-constexpr int kPollMs = 100;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct CallState {
     const CHttpCall* call = nullptr;
@@ -67,21 +57,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return MustAbort(*static_cast<CallState*>(user)) ? 1 : 0;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
 // Appends line to list; false when libcurl could not (out of memory).
-bool Append(std::unique_ptr<curl_slist, ListDeleter>& list, const std::string& line) {
+bool Append(std::unique_ptr<curl_slist, CurlSlistDeleter>& list, const std::string& line) {
     curl_slist* grown = curl_slist_append(list.get(), line.c_str());
     if (!grown) {
         return false;
@@ -91,61 +68,17 @@ bool Append(std::unique_ptr<curl_slist, ListDeleter>& list, const std::string& l
     return true;
 }
 
-// Drives the easy handle through a multi handle so that no wait for the
-// network lasts longer than kPollMs: a stop request or a stall is seen
-// promptly even while the server sends nothing.
-CURLcode Perform(CURL* easy, CallState& state) {
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi) {
-        return CURLE_FAILED_INIT;
-    }
-    CURLcode code = CURLE_OK;
-    bool done = false;
-    state.lastActivity = Clock::now();
-    curl_multi_add_handle(multi.get(), easy);
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                code = msg->data.result;
-                done = true;
-            }
-        }
-        if (done || running == 0) {
-            break;
-        }
-        if (MustAbort(state)) {
-            code = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-    }
-    if (!done && code == CURLE_OK) {
-        code = CURLE_GOT_NOTHING;  // ended without a result: never count it as complete
-    }
-    curl_multi_remove_handle(multi.get(), easy);
-    return code;
-}
-
 }  // namespace
 
 CHttpCallResult HttpCall(const CHttpCall& call) {
     InitCurlOnce();
     CHttpCallResult result;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
     if (!easy) {
         result.errorText = "cannot start libcurl";
         return result;
     }
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_slist, CurlSlistDeleter> headers;
     bool headersOk = true;
     for (const std::string& line : call.headers) {
         headersOk = headersOk && Append(headers, line);
@@ -200,7 +133,8 @@ CHttpCallResult HttpCall(const CHttpCall& call) {
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
 
-    CURLcode code = Perform(e, state);
+    state.lastActivity = Clock::now();
+    CURLcode code = PerformPolled(e, [&state] { return MustAbort(state); });
 
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
     const char* contentType = nullptr;
@@ -253,7 +187,7 @@ std::string PercentEncode(std::string_view text) {
 }
 
 std::optional<CHttpUrlParts> SplitHttpUrl(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    std::unique_ptr<CURLU, CurlUrlDeleter> handle(curl_url());
     if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }

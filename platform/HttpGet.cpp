@@ -1,25 +1,15 @@
 #include "platform/HttpGet.h"
 
-#include <curl/curl.h>
+#include "platform/CurlShared.h"
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace vantrel {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The longest the transfer loop waits for the network before it looks at the
-// stop flag again: the bound on how long a stop request takes to act.
-constexpr int kPollMs = 100;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TransferState {
     const CHttpRequest* request = nullptr;
@@ -64,13 +54,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return MustAbort(*static_cast<TransferState*>(user)) ? 1 : 0;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-
 HttpOutcome OutcomeOf(CURLcode code, const TransferState& state) {
     if (state.stopped) {
         return HttpOutcome::Stopped;
@@ -99,9 +82,8 @@ CHttpResult HttpGet(const CHttpRequest& request,
                     const std::function<bool(const char* data, size_t size)>& sink) {
     InitCurlOnce();
     CHttpResult result;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) {
+    std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+    if (!easy) {
         result.errorText = "cannot start libcurl";
         return result;
     }
@@ -146,41 +128,8 @@ CHttpResult HttpGet(const CHttpRequest& request,
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
 
-    // The easy handle is driven by a multi handle so that the wait for the
-    // network never lasts longer than kPollMs: a stop request or a stall is
-    // seen promptly even while the server sends nothing.
-    CURLcode code = CURLE_OK;
-    bool done = false;
     state.lastActivity = Clock::now();
-    curl_multi_add_handle(multi.get(), e);
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                code = msg->data.result;
-                done = true;
-            }
-        }
-        if (done || running == 0) {
-            break;
-        }
-        if (MustAbort(state)) {
-            code = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-    }
-    if (!done && code == CURLE_OK) {
-        code = CURLE_GOT_NOTHING;  // ended without a result: never count it as complete
-    }
+    CURLcode code = PerformPolled(e, [&state] { return MustAbort(state); });
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
     const char* contentType = nullptr;
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
@@ -190,7 +139,6 @@ CHttpResult HttpGet(const CHttpRequest& request,
     if (curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &effectiveUrl) == CURLE_OK && effectiveUrl) {
         result.effectiveUrl = effectiveUrl;
     }
-    curl_multi_remove_handle(multi.get(), e);
 
     result.outcome = OutcomeOf(code, state);
     if (result.outcome == HttpOutcome::Complete && request.failOnErrorStatus &&
