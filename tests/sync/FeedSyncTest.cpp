@@ -18,6 +18,8 @@
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
 #include "catalogue/FeedFileName.h"
+#include "platform/CSqliteDb.h"
+#include "platform/CSqliteStatement.h"
 #include "platform/Text.h"
 #include "sync/FeedSync.h"
 #include "tests/HttpTestServer.h"
@@ -28,6 +30,7 @@
 #include "tests/sync/StubServer.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
+#include "update/ItemVolume.h"
 
 namespace vantrel {
 namespace {
@@ -518,7 +521,8 @@ TEST_F(FeedSyncTest, EditsHereReachTheServer) {
 
 // Every item of a synced feed marked read here, while the server was out of
 // reach: one mark-all-as-read, kept over a restart, which leaves unread an
-// item the server took in after the last sync.
+// item the server took in after the last sync, and is sent before an item
+// marked unread after it.
 TEST_F(FeedSyncTest, MarkAllReadReachesTheServer) {
     CFeed& feed = Subscribe("All", 3);
     ASSERT_EQ(Sync().status, SyncStatus::Ok);
@@ -531,24 +535,28 @@ TEST_F(FeedSyncTest, MarkAllReadReachesTheServer) {
     CSyncResult away = SyncOffline();
     EXPECT_EQ(away.status, SyncStatus::NetworkFailed);
     EXPECT_EQ(away.queued, 1);
+    // Read again while still away: that item goes after the mark-all.
+    MarkHere(feed.url, "All item 2", ReadState::Unread);
+    EXPECT_EQ(SyncOffline().queued, 2);
     feed.Set({200, RssFeed("All", feed.web->Url("/"), 4), {}});
     ServerRefreshes();
     Restart();
 
     CSyncResult back = Sync();
     ASSERT_EQ(back.status, SyncStatus::Ok) << back.errorText;
-    EXPECT_EQ(back.sent, 1);
+    EXPECT_EQ(back.sent, 2);
     EXPECT_EQ(back.queued, 0);
     auto server = ServerItems();
     ASSERT_EQ(server.size(), 4u);
-    for (int i = 1; i <= 3; ++i) {
-        EXPECT_TRUE(server["All item " + std::to_string(i)].read) << i;
-    }
+    EXPECT_TRUE(server["All item 1"].read);
+    EXPECT_FALSE(server["All item 2"].read);
+    EXPECT_TRUE(server["All item 3"].read);
     EXPECT_FALSE(server["All item 4"].read);
     auto here = LocalItems(feed.url);
     ASSERT_EQ(here.size(), 4u);
-    EXPECT_EQ(here["All item 4"].readState, ReadState::Unread);
+    EXPECT_EQ(here["All item 2"].readState, ReadState::Unread);
     EXPECT_EQ(here["All item 3"].readState, ReadState::Read);
+    EXPECT_EQ(here["All item 4"].readState, ReadState::Unread);
 
     // One item read alone goes as itself.
     MarkHere(feed.url, "All item 4", ReadState::Read);
@@ -861,6 +869,39 @@ TEST_F(FeedSyncStubTest, AFeedDroppedOnTheServerStaysHereUnsynced) {
     EXPECT_EQ(catalogue.Categories()[1]->Children().size(), 1u) << "matched, not doubled";
     // Another account's ledger says nothing about these feeds.
     EXPECT_TRUE(SyncedFeedStores({server.Base(), "someone else"}).empty());
+}
+
+// A ledger kept by a version that did not record the agreed titles and
+// labels: the next sync takes the catalogue's as agreed (sending nothing,
+// matching the feed it knows, doubling none), and edits count from there.
+TEST_F(FeedSyncStubTest, AnOlderLedgerTakesTheCataloguesNames) {
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(ConnectVolume(db));
+        ASSERT_EQ(db.Exec("CREATE TABLE syncMeta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                          "CREATE TABLE syncFeeds(streamId TEXT PRIMARY KEY,"
+                          " storeName TEXT NOT NULL, url TEXT NOT NULL);"),
+                  SQLITE_OK);
+        CSqliteStatement meta(db, "INSERT INTO syncMeta(key, value) VALUES('account', ?)");
+        meta.Bind(1, Utf8ToUtf16(server.Base() + "\nme"));
+        ASSERT_EQ(meta.Step(), SQLITE_DONE);
+        CSqliteStatement feed(db, "INSERT INTO syncFeeds VALUES('feed/1', '5.xml', ?)");
+        feed.Bind(1, u"https://example.invalid/feed/1");
+        ASSERT_EQ(feed.Step(), SQLITE_DONE);
+    }
+    catalogue.AppendFeed(
+        catalogue.AppendCategory(u"Mine"), u"My one",
+        std::make_shared<CFeedEntry>(CFeedEntry{u"https://example.invalid/feed/1", u"5.xml"}));
+
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+    EXPECT_EQ(NodeNamed(catalogue, u"One"), nullptr) << "doubled";
+    EXPECT_EQ(NodeNamed(catalogue, u"Mine")->Children().size(), 1u);
+
+    Node(u"My one")->text = u"Mine renamed";
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{"edit ac=edit s=feed/1 t=Mine renamed"});
 }
 
 }  // namespace
