@@ -348,12 +348,24 @@ bool SendSubscriptionEdits(CSyncLedger& ledger, CCatalogue& catalogue, CReaderCl
                            const std::set<std::u16string>& serverLabels,
                            std::set<std::string>& dropped, CSyncResult& result) {
     const auto here = FeedsByStore(catalogue);
-    std::vector<CSyncFeed> live;  // synced feeds still in the catalogue
+    std::vector<CSyncFeed> synced;
+    size_t present = 0;
     for (CSyncFeed& feed : ledger.Feeds()) {
-        if (feed.detached) {
-            continue;
+        if (!feed.detached) {
+            present += here.count(feed.storeName);
+            synced.push_back(std::move(feed));
         }
+    }
+    // Every synced feed gone at once is a feed list lost or replaced, not
+    // the user's deletions: nothing is unsubscribed, and step 3b puts the
+    // server's feeds back, each with the store it filled.
+    const bool catalogueLost = synced.size() > 1 && present == 0;
+    std::vector<CSyncFeed> live;  // synced feeds still in the catalogue
+    for (CSyncFeed& feed : synced) {
         auto node = here.find(feed.storeName);
+        if (node == here.end() && catalogueLost) {
+            continue;  // step 3b puts it back
+        }
         if (node == here.end()) {
             // Deleted here (its category too, perhaps).
             if (onServer.count(feed.streamId)) {
@@ -536,11 +548,24 @@ bool SyncSubscriptions(CSyncLedger& ledger, CCatalogue& catalogue, CReaderClient
             continue;
         }
         std::optional<CSyncFeed> known = ledger.FeedByStream(subscription.id);
+        std::u16string storeName;  // the store a new feed node fills
         if (known && !known->detached) {
-            continue;  // in the catalogue (step 3a forgot the others)
+            if (FeedsByStore(catalogue).count(known->storeName)) {
+                continue;
+            }
+            // The feed list was lost (step 3a): the feed comes back with the
+            // store it filled, its items and their states.
+            storeName = known->storeName;
         }
         const std::u16string url = Utf8ToUtf16(subscription.url);
         CCatalogueNode* feed = FindFeedByUrl(catalogue, url);
+        if (feed && !storeName.empty()) {
+            storeName.clear();
+            if (!ledger.RemoveFeed(subscription.id)) {
+                return StoreFailed(result, "cannot keep the subscription " + subscription.url);
+            }
+            byStore.erase(known->storeName);
+        }
         if (feed) {
             // Matched by address; a feed synced under another subscription
             // stays with it, and a detached one is synced again.
@@ -556,8 +581,8 @@ bool SyncSubscriptions(CSyncLedger& ledger, CCatalogue& catalogue, CReaderClient
                                       ? LoadString(IDS_UNCATEGORISED)
                                       : Utf8ToUtf16(subscription.labels.front());
             CCatalogueNode* category = catalogue.FindOrAppendCategory(name.substr(0, kMaxNodeText));
-            auto entry =
-                std::make_shared<CFeedEntry>(CFeedEntry{url, ReserveFeedFileName(catalogue)});
+            auto entry = std::make_shared<CFeedEntry>(
+                CFeedEntry{url, storeName.empty() ? ReserveFeedFileName(catalogue) : storeName});
             std::u16string title =
                 Utf8ToUtf16(subscription.title.empty() ? subscription.url : subscription.title);
             feed = catalogue.AppendFeed(category, title.substr(0, kMaxNodeText), entry);

@@ -19,7 +19,10 @@
 //     changes are: by comparing the catalogue with each synced feed's title
 //     and label as both sides last agreed (CSyncLedger), so that they need
 //     no hook in the window or the tool and wait over a restart.
-//     a. A synced feed gone from the catalogue is unsubscribed; a new title
+//     a. A synced feed gone from the catalogue is unsubscribed (unless all
+//        of them went at once, which is a feed list lost or replaced: then
+//        nothing is unsubscribed and step b brings them back, each with
+//        the item store it filled); a new title
 //        is sent (subscription/edit t=); a new category moves the feed to
 //        that label (a= and r=), except that when all the feeds of a label
 //        went to one new name that is no label yet, the label is renamed

@@ -871,6 +871,32 @@ TEST_F(FeedSyncStubTest, AFeedDroppedOnTheServerStaysHereUnsynced) {
     EXPECT_TRUE(SyncedFeedStores({server.Base(), "someone else"}).empty());
 }
 
+// Every synced feed gone at once is a feed list lost (or replaced), not
+// three deletions: nothing is unsubscribed, and the feeds come back, each
+// with the item store it filled.
+TEST_F(FeedSyncStubTest, AFeedListLostUnsubscribesNothing) {
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    std::map<std::u16string, std::u16string> stores;
+    for (const char16_t* title : {u"One", u"Two", u"Three"}) {
+        stores[title] = Node(title)->entry->fileName;
+    }
+    catalogue.Clear();
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+    EXPECT_TRUE(result.catalogueChanged);
+    EXPECT_EQ(CountFeeds(catalogue, nullptr), 3);
+    for (const auto& [title, store] : stores) {
+        ASSERT_NE(Node(title), nullptr);
+        EXPECT_EQ(Node(title)->entry->fileName, store);
+    }
+
+    // One feed deleted alone is a deletion.
+    catalogue.DeleteNode(Node(u"Two"));
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{"edit ac=unsubscribe s=feed/2"});
+}
+
 // A ledger kept by a version that did not record the agreed titles and
 // labels: the next sync takes the catalogue's as agreed (sending nothing,
 // matching the feed it knows, doubling none), and edits count from there.
