@@ -275,11 +275,14 @@ bool CollectLocalChanges(CSyncLedger& ledger, int& queued) {
 // most (each state on and off).
 bool SendQueue(CSyncLedger& ledger, CReaderClient& client, CSyncResult& result) {
     for (const auto& [streamId, usec] : ledger.MarkAllQueued()) {
-        if (Failed(client.MarkAllAsRead(streamId, usec), result)) {
+        CReaderResult marked = client.MarkAllAsRead(streamId, usec);
+        // A refusal (a feed gone from the server meanwhile) would refuse
+        // again at every sync: it leaves the queue. Anything else waits.
+        if (marked.status != ReaderStatus::ServerError && Failed(marked, result)) {
             return false;
         }
         ledger.UnqueueMarkAll(streamId);
-        ++result.sent;
+        result.sent += marked.Ok() ? 1 : 0;
     }
     std::vector<CSyncChange> queue = ledger.Queued();
     for (const char* state : {kRead, kStarred}) {

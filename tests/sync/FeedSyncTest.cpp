@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <list>
@@ -928,6 +929,74 @@ TEST_F(FeedSyncStubTest, AnOlderLedgerTakesTheCataloguesNames) {
     Node(u"My one")->text = u"Mine renamed";
     ASSERT_EQ(Sync().status, SyncStatus::Ok);
     EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{"edit ac=edit s=feed/1 t=Mine renamed"});
+}
+
+// A mark-all-as-read the server refuses (the feed went from it meanwhile)
+// leaves the queue: it neither stops this sync nor is sent again.
+TEST(FeedSyncStub, ARefusedMarkAllLeavesTheQueue) {
+    CTempFolder folder;
+    test::CSilentHost host;
+    SetHost(&host);
+    ASSERT_TRUE(MountVolume(ItemVolumePath()));
+    CCatalogue catalogue;
+    ConnectFeedStores(catalogue);
+    catalogue.onFeedDeleted = nullptr;
+
+    std::atomic<int> markAlls{0};
+    test::CStubServer stub;
+    stub.Any([&markAlls](const httplib::Request& req, httplib::Response& res) {
+        std::string body = "OK";
+        if (req.path.ends_with("/accounts/ClientLogin")) {
+            body = "SID=s\nAuth=stub-auth\n";
+        } else if (req.path.ends_with("/token")) {
+            body = "stub-write-token";
+        } else if (req.path.ends_with("/subscription/list")) {
+            body = R"({"subscriptions":[{"id":"feed/1","title":"F",
+                "url":"https://example.invalid/f","categories":[]}]})";
+        } else if (req.path.find("/stream/contents/") != std::string::npos) {
+            body = R"({"items":[
+                {"id":"tag:google.com,2005:reader/item/0000000000000002","title":"B",
+                 "alternate":[{"href":"https://example.invalid/b"}],
+                 "origin":{"streamId":"feed/1"},"timestampUsec":"1700000002000000"},
+                {"id":"tag:google.com,2005:reader/item/0000000000000001","title":"A",
+                 "alternate":[{"href":"https://example.invalid/a"}],
+                 "origin":{"streamId":"feed/1"},"timestampUsec":"1700000001000000"}]})";
+        } else if (req.path.find("/stream/items/ids") != std::string::npos) {
+            body = req.get_param_value("s").find("starred") != std::string::npos
+                       ? R"({"itemRefs":[]})"
+                       : R"({"itemRefs":[{"id":"1"},{"id":"2"}]})";
+        } else if (req.path.ends_with("/mark-all-as-read")) {
+            ++markAlls;
+            res.status = 500;
+            return;
+        } else {
+            res.status = 404;
+            return;
+        }
+        res.set_content(body, "text/plain");
+    });
+    stub.Start();
+    auto sync = [&] {
+        CReaderClient client(stub.Base());
+        return RunSync(catalogue, client, {stub.Base(), "me"}, "secret");
+    };
+
+    ASSERT_EQ(sync().status, SyncStatus::Ok);
+    ASSERT_EQ(catalogue.Categories().size(), 1u);
+    const std::u16string store = catalogue.Categories()[0]->Children()[0]->entry->fileName;
+    {
+        CItemStore items;
+        ASSERT_TRUE(items.Open(store, nullptr));
+        ASSERT_TRUE(items.MarkAllRead(false));
+        items.Close();
+    }
+    CSyncResult refused = sync();
+    EXPECT_EQ(refused.status, SyncStatus::Ok) << refused.errorText;
+    EXPECT_EQ(refused.queued, 0);
+    EXPECT_EQ(markAlls.load(), 1);
+    ASSERT_EQ(sync().status, SyncStatus::Ok);
+    EXPECT_EQ(markAlls.load(), 1);
+    SetHost(nullptr);
 }
 
 }  // namespace
