@@ -14,7 +14,8 @@
 //     item time known, in place of its items' read marks. This needs no
 //     server: offline, the changes wait in the queue.
 //  2. Sign in, then the queue is sent, oldest first (mark-all-as-read, then
-//     edit-tag); what went through leaves the queue.
+//     edit-tag); what went through leaves the queue, and so does a
+//     mark-all-as-read the server refuses (it would refuse it every time).
 //  3. The subscriptions, both ways. Edits made here are found as the items'
 //     changes are: by comparing the catalogue with each synced feed's title
 //     and label as both sides last agreed (CSyncLedger), so that they need
@@ -22,8 +23,8 @@
 //     a. A synced feed gone from the catalogue is unsubscribed (unless all
 //        of them went at once, which is a feed list lost or replaced: then
 //        nothing is unsubscribed and step b brings them back, each with
-//        the item store it filled); a new title
-//        is sent (subscription/edit t=); a new category moves the feed to
+//        the item store it filled); a new title is sent
+//        (subscription/edit t=); a new category moves the feed to
 //        that label (a= and r=), except that when all the feeds of a label
 //        went to one new name that is no label yet, the label is renamed
 //        (rename-tag). 未分类 stands for no label. A feed the server no
