@@ -9,6 +9,7 @@
 #include "base/CUpdateOptions.h"
 #include "base/Strings.h"
 #include "catalogue/CFeedListFile.h"
+#include "catalogue/CatalogueMerge.h"
 #include "platform/CSecretStore.h"
 #include "platform/Host.h"
 #include "update/CItemStore.h"
@@ -166,6 +167,8 @@ private:
         }
         CCatalogue copy;
         ReadFeedList(feedList, copy);
+        CCatalogue before;  // the copy as taken, to tell what the sync changed
+        ReadFeedList(feedList, before);
         ConnectFeedStores(copy);
         copy.onFeedDeleted = nullptr;
         CReaderClient::COptions options;
@@ -176,8 +179,10 @@ private:
             return false;
         }
         OnInterfaceThread([&] {
-            if (result.catalogueChanged) {
-                controller.TakeSyncedFeeds(copy);
+            // A failed save keeps the change in memory until the next save.
+            if (result.catalogueChanged &&
+                ApplyCatalogueChanges(before, copy, controller.catalogue)) {
+                CFeedListFile().SaveFeedList(controller.catalogue);
             }
             if (controller.syncedItems) {
                 controller.syncedItems();
@@ -312,38 +317,6 @@ void CUpdateController::SyncAlone(bool retry) {
     automaticRun = false;
     syncRetry = retry;
     Start(nullptr, true);
-}
-
-void CUpdateController::TakeSyncedFeeds(const CCatalogue& synced) {
-    bool added = false;
-    for (const auto& category : synced.Categories()) {
-        for (const auto& feed : category->Children()) {
-            if (!feed->IsFeed() || !feed->entry || HoldsFeed(*feed->entry)) {
-                continue;
-            }
-            CCatalogueNode* into = catalogue.FindOrAppendCategory(category->text);
-            if (catalogue.AppendFeed(into, feed->text,
-                                     std::make_shared<CFeedEntry>(*feed->entry))) {
-                added = true;
-            }
-        }
-    }
-    if (added) {
-        CFeedListFile().SaveFeedList(catalogue);  // a failed save waits for the next one
-    }
-}
-
-// Whether the catalogue has a feed of that address or of that item store.
-bool CUpdateController::HoldsFeed(const CFeedEntry& entry) const {
-    for (const auto& category : catalogue.Categories()) {
-        for (const auto& feed : category->Children()) {
-            if (feed->entry &&
-                (feed->entry->url == entry.url || feed->entry->fileName == entry.fileName)) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 void CUpdateController::StopUpdate() {

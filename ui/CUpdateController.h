@@ -8,8 +8,9 @@
 // automatic ones, also syncs with the feed server after the feeds, in the
 // same worker thread, so the window never waits for the server: the sync
 // works on a copy of the catalogue the worker owns (RunSync adds the
-// server's new subscriptions to it), and the feeds it added are then put
-// into the window's catalogue on the interface thread. The update stays
+// server's new subscriptions to it), and what it changed there is then put
+// into the window's catalogue on the interface thread
+// (ApplyCatalogueChanges), where the user's edits made meanwhile stay. The update stays
 // running (progress, "停止更新") until the sync has ended; the status shows
 // "正在同步", then the sync's result. A sync the server refused (401) only
 // says so, unless the user started the update: then askSyncPassword is
@@ -111,11 +112,6 @@ private:
     // A run's worker ended by itself, having stored added new items; synced
     // when the run synced, with the sync's result.
     void OnRunEnded(int added, bool synced, const CSyncResult& sync);
-    // The feeds of synced (the worker's copy after a sync) that the
-    // catalogue does not hold yet are added to it, in their categories
-    // (made when missing), and the feed list saved.
-    void TakeSyncedFeeds(const CCatalogue& synced);
-    bool HoldsFeed(const CFeedEntry& entry) const;
 
     CCatalogue& catalogue;
     CSettings& settings;
