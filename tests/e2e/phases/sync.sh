@@ -74,14 +74,28 @@ reader --data-urlencode "T=$token" --data-urlencode ac=subscribe \
     fail "subscription/edit"
 step "the server subscribes to $(feed_url sync/news.xml) in Sync News"
 
+# The server's items as JSON.
+server_items() {
+    reader "$api/reader/api/0/stream/contents/user/-/state/com.google/reading-list?output=json&n=50"
+}
 # Whether the server holds item $1 (a title) read.
 read_on_server() {
-    reader "$api/reader/api/0/stream/contents/user/-/state/com.google/reading-list?output=json&n=50" |
-        "$python" -c '
+    server_items | "$python" -c '
 import json, sys
 items = json.load(sys.stdin)["items"]
 hit = [i for i in items if i.get("title") == sys.argv[1]]
 sys.exit(0 if hit and "user/-/state/com.google/read" in hit[0].get("categories", []) else 1)' "$1"
+}
+# Marks item $1 (a title) read on the server, as another device would.
+read_elsewhere() {
+    local id
+    id=$(server_items | "$python" -c '
+import json, sys
+print([i["id"] for i in json.load(sys.stdin)["items"] if i.get("title") == sys.argv[1]][0])' "$1") ||
+        fail "the server has no item $1"
+    reader --data-urlencode "T=$token" --data-urlencode "i=$id" \
+        --data-urlencode "a=user/-/state/com.google/read" "$api/reader/api/0/edit-tag" >/dev/null ||
+        fail "edit-tag $1"
 }
 
 start_program
@@ -120,7 +134,9 @@ if grep -q "$password" "$folder"/*.conf; then fail "the password is in a setting
 synced=$(store_of "$(feed_url sync/news.xml)")
 expect_titles "$synced" 'Sync item 3|Sync item 2|Sync item 1|' "synced"
 
-# Read the newest item in the window, then update it: the sync sends the mark.
+# Read the newest item in the window and the next one on another device,
+# then update the feed: the sync sends the one mark and takes the other,
+# and the unread counts follow.
 select_last_category 'Sync News'
 press Right Right
 wait_event 'select feed Sync Feed'
@@ -130,16 +146,20 @@ back_to 1
 back_to 0
 expect_marks "$synced" 'Readed|UnRead|UnRead|' "the item read in the window is not marked read"
 read_on_server 'Sync item 3' && fail "the server has the item read before the sync"
+read_elsewhere 'Sync item 2'
 focus_main
 skip_events
 press F1
 wait_event 'update-start selection'
 wait_event 'status 正在同步' 60
+wait_event 'counts 1' 60
 wait_event 'status 同步完毕' 60
 wait_event update-end
 wait_until 10 read_on_server 'Sync item 3' || fail "the server does not show the item read"
-read_on_server 'Sync item 2' && fail "the server shows an unread item read"
+read_on_server 'Sync item 1' && fail "the server shows an unread item read"
 step "read in the window, read on the server"
+expect_marks "$synced" 'Readed|Readed|UnRead|' "the item read on the server is not read here"
+step "read on the server, read in the window"
 quit_program
 
 phase_end
