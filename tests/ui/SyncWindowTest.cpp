@@ -27,6 +27,7 @@
 #include "tests/sync/StubServer.h"
 #include "tests/ui/DialogTestUtil.h"
 #include "tests/ui/UiTestUtil.h"
+#include "ui/CMainFrame.h"
 #include "ui/CSyncAccountDialog.h"
 #include "ui/CUpdateController.h"
 #include "ui/Commands.h"
@@ -91,6 +92,17 @@ public:
     std::atomic<int> logins{0};
 };
 
+QLineEdit* Box(const CSyncAccountDialog& dialog, int id) {
+    return Control<QLineEdit>(&dialog, id);
+}
+
+void Fill(const CSyncAccountDialog& dialog, const QString& server, const QString& user,
+          const QString& password) {
+    Box(dialog, CSyncAccountDialog::IDC_SYNC_SERVER)->setText(server);
+    Box(dialog, CSyncAccountDialog::IDC_SYNC_USER)->setText(user);
+    Box(dialog, CSyncAccountDialog::IDC_SYNC_PASSWORD)->setText(password);
+}
+
 class SyncAccountDialogTest : public ::testing::Test {
 protected:
     std::unique_ptr<CSyncAccountDialog> Open(const CSyncAccount& saved,
@@ -99,15 +111,6 @@ protected:
             std::make_unique<CSyncAccountDialog>(saved, password, std::u16string(), &owner);
         dialog->show();
         return dialog;
-    }
-    static QLineEdit* Box(const CSyncAccountDialog& dialog, int id) {
-        return Control<QLineEdit>(&dialog, id);
-    }
-    static void Fill(const CSyncAccountDialog& dialog, const QString& server, const QString& user,
-                     const QString& password) {
-        Box(dialog, CSyncAccountDialog::IDC_SYNC_SERVER)->setText(server);
-        Box(dialog, CSyncAccountDialog::IDC_SYNC_USER)->setText(user);
-        Box(dialog, CSyncAccountDialog::IDC_SYNC_PASSWORD)->setText(password);
     }
     QStringList Messages() const {
         QStringList texts;
@@ -388,6 +391,51 @@ TEST_F(SyncUpdateTest, NoSecretServiceAsksAndTheGivenPasswordSignsIn) {
     // Signed in, the stand-in has no subscription list: a server error.
     EXPECT_EQ(controller->LastSync().status, SyncStatus::ServerError);
     EXPECT_EQ(window.log.back(), "progress 0 0");
+}
+
+// The main window's glue: the menu command opens the dialog, whose OK syncs
+// at once; a sync the user started that has no password asks through the
+// same dialog, with its note, and the password given signs in.
+TEST(SyncMainFrameTest, TheCommandSetsUpTheAccountAndASyncWithoutPasswordAsks) {
+    test::CTempFolder folder;
+    CNoSecretService noService{folder.Path()};
+    test::CQuietHost host;
+    CMessageBoxAnswers answers;  // "没有密钥服务" after each OK
+    CLoginStub server;
+    CMainFrame frame;
+    frame.show();
+    CUpdateController& updates = *frame.Updates();
+
+    {
+        test::CDialogDriver<CSyncAccountDialog> driver([&](CSyncAccountDialog* dialog) {
+            EXPECT_FALSE(Control(dialog, CSyncAccountDialog::IDC_SYNC_NOTE));
+            Fill(*dialog, QString::fromStdString(server.Base()), "me", "right");
+            SoftKey(dialog, CMD_OK)->click();
+        });
+        frame.OnCommand(CMD_SYNC_ACCOUNT);
+        ASSERT_TRUE(driver.Ran());
+    }
+    EXPECT_EQ(LoadSyncAccount().user, "me");
+    EXPECT_EQ(updates.SyncPassword(), "right") << "no secret service: kept for this run";
+    ASSERT_TRUE(WaitUntil([&] { return updates.State() == UpdateState::Idle; }, 20000));
+    EXPECT_EQ(server.logins, 1) << "OK syncs at once";
+    EXPECT_EQ(updates.LastSync().status, SyncStatus::ServerError) << "signed in";
+
+    // The next run of the program: no password in memory.
+    updates.SetSyncPassword({});
+    QString note;
+    test::CDialogDriver<CSyncAccountDialog> driver([&](CSyncAccountDialog* dialog) {
+        if (auto* label = Control<QLabel>(dialog, CSyncAccountDialog::IDC_SYNC_NOTE)) {
+            note = label->text();
+        }
+        Box(*dialog, CSyncAccountDialog::IDC_SYNC_PASSWORD)->setText("right");
+        SoftKey(dialog, CMD_OK)->click();
+    });
+    frame.OnCommand(CMD_UPDATE_ALL);
+    ASSERT_TRUE(WaitUntil([&] { return server.logins == 2; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return updates.State() == UpdateState::Idle; }, 20000));
+    EXPECT_EQ(note, Text(IDS_SYNC_ASK_PASSWORD));
+    EXPECT_EQ(updates.LastSync().status, SyncStatus::ServerError);
 }
 
 }  // namespace
