@@ -10,9 +10,9 @@
 // works on a copy of the catalogue the worker owns (RunSync adds the
 // server's new subscriptions to it), and what it changed there is then put
 // into the window's catalogue on the interface thread
-// (ApplyCatalogueChanges), where the user's edits made meanwhile stay. The update stays
-// running (progress, "停止更新") until the sync has ended; the status shows
-// "正在同步", then the sync's result. A sync the server refused (401) only
+// (ApplyCatalogueChanges), where the user's edits made meanwhile stay. The
+// update stays running (progress, "停止更新") until the sync has ended; the
+// status shows "正在同步", then the sync's result. A sync the server refused (401) only
 // says so, unless the user started the update: then askSyncPassword is
 // asked and, given a new password, the sync alone runs once more.
 //
@@ -84,8 +84,9 @@ public:
     // Asked after a 401 in a sync the user started: true when the user gave
     // a new password (through SetSyncPassword or the secret store).
     std::function<bool()> askSyncPassword;
-    // After a sync changed items or states here (interface thread): the item
-    // list and the counts are read again.
+    // After each sync that reached the server, which may have stored items
+    // and changed read states (interface thread): the item list and the
+    // counts are read again.
     std::function<void()> syncedItems;
     // The result of the last sync (status Ok before the first), set before
     // its update ends.
