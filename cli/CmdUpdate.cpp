@@ -1,7 +1,9 @@
 // update [--all | --category NAME | --feed TITLE]: updates feeds as the
 // program's update commands do, with the same worker, and prints how each
 // feed went ("state": updated, not-modified, damaged, failed, gone,
-// deferred; "newUrl" and "moved" for a feed that moved for good). It may run
+// deferred, synced; "newUrl" and "moved" for a feed that moved for good). A
+// feed synced with the account's feed server is not downloaded ("synced"):
+// the sync that follows the feeds takes its items from the server. It may run
 // while the program is open (the item store allows a second writer), for
 // instance from a timer; the feed list is then the window's, so a moved
 // feed's new address waits for the window's next update.
@@ -159,6 +161,8 @@ const char* StateName(FeedUpdate how) {
             return "gone";
         case FeedUpdate::Deferred:
             return "deferred";
+        case FeedUpdate::Synced:
+            return "synced";
     }
     return "failed";
 }
@@ -261,6 +265,8 @@ int CmdUpdate(const Args& args) {
     std::u16string scratch =
         AppFolder() + u"/LocalFeeds/cli-update-" + Ascii(std::to_string(getpid())) + u".xml";
     worker.SetScratchFile(scratch);
+    // Synced feeds take their items from the sync below, not from their sites.
+    worker.SetSyncedFeeds(SyncedFeedTest(LoadSyncAccount()));
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
     // Storing only queued the new items for the search index: index them now,

@@ -17,7 +17,10 @@ CREATE TABLE IF NOT EXISTS syncMeta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS syncFeeds(
     streamId TEXT PRIMARY KEY,
     storeName TEXT NOT NULL,
-    url TEXT NOT NULL);
+    url TEXT NOT NULL,
+    title TEXT,
+    label TEXT,
+    detached INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS syncItems(
     itemId TEXT PRIMARY KEY,
     storeName TEXT NOT NULL,
@@ -31,7 +34,42 @@ CREATE TABLE IF NOT EXISTS syncQueue(
     itemId TEXT NOT NULL,
     value INTEGER NOT NULL,
     UNIQUE(state, itemId) ON CONFLICT REPLACE);
+CREATE TABLE IF NOT EXISTS syncMarkAll(streamId TEXT PRIMARY KEY, usec INTEGER NOT NULL);
 )sql";
+
+// syncFeeds as the first sync versions made it lacks the agreed title and
+// label; they are added empty (NULL: not recorded).
+bool AddFeedColumns(CSqliteDb& db) {
+    bool hasTitle = false;
+    {
+        CSqliteStatement s(db, "SELECT name FROM pragma_table_info('syncFeeds')");
+        while (s.Step() == SQLITE_ROW) {
+            hasTitle = hasTitle || s.ColumnText(0) == u"title";
+        }
+    }
+    return hasTitle || db.Exec(
+                           "ALTER TABLE syncFeeds ADD COLUMN title TEXT;"
+                           "ALTER TABLE syncFeeds ADD COLUMN label TEXT;"
+                           "ALTER TABLE syncFeeds ADD COLUMN detached INTEGER NOT NULL "
+                           "DEFAULT 0;") == SQLITE_OK;
+}
+
+const char* const kSelectFeeds =
+    "SELECT streamId, storeName, url, title, label, detached FROM syncFeeds";
+const char* const kSelectFeedByStream =
+    "SELECT streamId, storeName, url, title, label, detached FROM syncFeeds WHERE streamId = ?";
+
+CSyncFeed FeedOfRow(CSqliteStatement& s) {
+    CSyncFeed feed;
+    feed.streamId = Utf16ToUtf8(s.ColumnText(0));
+    feed.storeName = s.ColumnText(1);
+    feed.url = Utf16ToUtf8(s.ColumnText(2));
+    feed.recorded = !s.ColumnIsNull(3) && !s.ColumnIsNull(4);
+    feed.title = s.ColumnText(3);
+    feed.label = s.ColumnText(4);
+    feed.detached = s.ColumnInt64(5) != 0;
+    return feed;
+}
 
 std::u16string U16(std::string_view text) {
     return Utf8ToUtf16(text);
@@ -49,7 +87,11 @@ bool Done(CSqliteStatement& statement) {
 
 bool CSyncLedger::Open() {
     db.Close();
-    return ConnectVolume(db) && db.Exec(kTables) == SQLITE_OK;
+    return ConnectVolume(db) && db.Exec(kTables) == SQLITE_OK && AddFeedColumns(db);
+}
+
+bool CSyncLedger::BelongsTo(const std::string& key) {
+    return Meta("account") == key;
 }
 
 bool CSyncLedger::UseAccount(const std::string& key) {
@@ -59,34 +101,64 @@ bool CSyncLedger::UseAccount(const std::string& key) {
     return Begin() && db.Exec("DELETE FROM syncFeeds") == SQLITE_OK &&
            db.Exec("DELETE FROM syncItems") == SQLITE_OK &&
            db.Exec("DELETE FROM syncQueue") == SQLITE_OK &&
+           db.Exec("DELETE FROM syncMarkAll") == SQLITE_OK &&
            db.Exec("DELETE FROM syncMeta") == SQLITE_OK && SetMeta("account", key) && Commit();
 }
 
 std::optional<CSyncFeed> CSyncLedger::FeedByStream(const std::string& streamId) {
-    CSqliteStatement s(db, "SELECT storeName, url FROM syncFeeds WHERE streamId = ?");
+    CSqliteStatement s(db, kSelectFeedByStream);
     s.Bind(1, U16(streamId));
     if (s.Step() != SQLITE_ROW) {
         return std::nullopt;
     }
-    return CSyncFeed{streamId, std::u16string(s.ColumnText(0)), U8(s.ColumnText(1))};
+    return FeedOfRow(s);
 }
 
 bool CSyncLedger::PutFeed(const CSyncFeed& feed) {
     CSqliteStatement s(db,
-                       "INSERT OR REPLACE INTO syncFeeds(streamId, storeName, url) "
-                       "VALUES(?, ?, ?)");
-    s.Bind(1, U16(feed.streamId)).Bind(2, feed.storeName).Bind(3, U16(feed.url));
+                       "INSERT OR REPLACE INTO syncFeeds(streamId, storeName, url, title, label, "
+                       "detached) VALUES(?, ?, ?, ?, ?, ?)");
+    s.Bind(1, U16(feed.streamId))
+        .Bind(2, feed.storeName)
+        .Bind(3, U16(feed.url))
+        .Bind(4, feed.title)
+        .Bind(5, feed.label)
+        .Bind(6, int64_t{feed.detached});
     return Done(s);
 }
 
 std::vector<CSyncFeed> CSyncLedger::Feeds() {
     std::vector<CSyncFeed> feeds;
-    CSqliteStatement s(db, "SELECT streamId, storeName, url FROM syncFeeds");
+    CSqliteStatement s(db, kSelectFeeds);
     while (s.Step() == SQLITE_ROW) {
-        feeds.push_back(
-            {U8(s.ColumnText(0)), std::u16string(s.ColumnText(1)), U8(s.ColumnText(2))});
+        feeds.push_back(FeedOfRow(s));
     }
     return feeds;
+}
+
+bool CSyncLedger::RemoveFeed(const std::string& streamId) {
+    std::optional<CSyncFeed> feed = FeedByStream(streamId);
+    if (!feed) {
+        return true;
+    }
+    if (!Begin()) {
+        return false;
+    }
+    CSqliteStatement queue(db,
+                           "DELETE FROM syncQueue WHERE itemId IN "
+                           "(SELECT itemId FROM syncItems WHERE storeName = ?)");
+    queue.Bind(1, feed->storeName);
+    CSqliteStatement items(db, "DELETE FROM syncItems WHERE storeName = ?");
+    items.Bind(1, feed->storeName);
+    CSqliteStatement marks(db, "DELETE FROM syncMarkAll WHERE streamId = ?");
+    marks.Bind(1, U16(streamId));
+    CSqliteStatement row(db, "DELETE FROM syncFeeds WHERE streamId = ?");
+    row.Bind(1, U16(streamId));
+    if (!Done(queue) || !Done(items) || !Done(marks) || !Done(row)) {
+        db.Exec("ROLLBACK");
+        return false;
+    }
+    return Commit();
 }
 
 bool CSyncLedger::HasItem(const std::string& itemId) {
@@ -148,6 +220,33 @@ std::vector<CSyncChange> CSyncLedger::Queued() {
 bool CSyncLedger::Unqueue(int64_t id) {
     CSqliteStatement s(db, "DELETE FROM syncQueue WHERE id = ?");
     s.Bind(1, id);
+    return Done(s);
+}
+
+bool CSyncLedger::Unqueue(const std::string& state, const std::string& itemId) {
+    CSqliteStatement s(db, "DELETE FROM syncQueue WHERE state = ? AND itemId = ?");
+    s.Bind(1, U16(state)).Bind(2, U16(itemId));
+    return Done(s);
+}
+
+bool CSyncLedger::QueueMarkAll(const std::string& streamId, int64_t usec) {
+    CSqliteStatement s(db, "INSERT OR REPLACE INTO syncMarkAll(streamId, usec) VALUES(?, ?)");
+    s.Bind(1, U16(streamId)).Bind(2, usec);
+    return Done(s);
+}
+
+std::vector<std::pair<std::string, int64_t>> CSyncLedger::MarkAllQueued() {
+    std::vector<std::pair<std::string, int64_t>> marks;
+    CSqliteStatement s(db, "SELECT streamId, usec FROM syncMarkAll ORDER BY rowid");
+    while (s.Step() == SQLITE_ROW) {
+        marks.emplace_back(U8(s.ColumnText(0)), s.ColumnInt64(1));
+    }
+    return marks;
+}
+
+bool CSyncLedger::UnqueueMarkAll(const std::string& streamId) {
+    CSqliteStatement s(db, "DELETE FROM syncMarkAll WHERE streamId = ?");
+    s.Bind(1, U16(streamId));
     return Done(s);
 }
 

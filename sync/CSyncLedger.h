@@ -2,8 +2,13 @@
 // What the sync remembers between runs, in tables of its own in the item
 // volume (beside the item stores' tables, created when missing; the
 // volume's layout version is left to the item store):
-//   syncFeeds  the server's feeds (stream ids) and the item store each one
-//              fills here;
+//   syncFeeds  the server's feeds (stream ids), the item store each one
+//              fills here, and the feed's title and label as both sides
+//              last agreed on; the sync compares the catalogue with these
+//              to find the subscription edits made here. A feed the server
+//              no longer has is kept as detached: it stays a feed of the
+//              catalogue, downloaded from its own site, and is not sent to
+//              the server again;
 //   syncItems  each server item taken in: its id beside the record it was
 //              stored as, and the read and starred states both sides last
 //              agreed on. A row stays when its record is pruned, so a
@@ -11,6 +16,8 @@
 //   syncQueue  the changes made here that the server has not taken yet,
 //              one per item and state, sent first at the next sync; being
 //              in the file, the queue survives a restart;
+//   syncMarkAll  feeds whose items were all marked read here, to be sent
+//              as one mark-all-as-read each, with the newest time known;
 //   syncMeta   the account the tables belong to, the newest time taken in.
 // A change of account empties the tables (the items stay in their stores).
 //
@@ -31,6 +38,13 @@ struct CSyncFeed {
     std::string streamId;
     std::u16string storeName;
     std::string url;
+    // The feed's title and label (its category here; empty: no label) as
+    // both sides last agreed; recorded is false for a feed kept before the
+    // ledger recorded them (the next sync takes the catalogue's).
+    std::u16string title;
+    std::u16string label;
+    bool recorded = true;
+    bool detached = false;  // the server dropped it; a plain feed here now
 };
 
 struct CSyncItem {
@@ -59,9 +73,17 @@ public:
     // server and the user), and makes them belong to key.
     bool UseAccount(const std::string& key);
 
+    // Whether the tables belong to the account of key (UseAccount), without
+    // changing anything.
+    bool BelongsTo(const std::string& key);
+
     std::optional<CSyncFeed> FeedByStream(const std::string& streamId);
     bool PutFeed(const CSyncFeed& feed);
+    // Every feed, detached ones included.
     std::vector<CSyncFeed> Feeds();
+    // Forgets a feed, the items it filled and their queued changes (the
+    // items stay in their store).
+    bool RemoveFeed(const std::string& streamId);
 
     bool HasItem(const std::string& itemId);
     bool PutItem(const CSyncItem& item);
@@ -73,6 +95,14 @@ public:
     bool Queue(const std::string& state, const std::string& itemId, bool on);
     std::vector<CSyncChange> Queued();
     bool Unqueue(int64_t id);
+    // Takes a queued change of an item and state out of the queue, if any.
+    bool Unqueue(const std::string& state, const std::string& itemId);
+
+    // Queues a mark-all-as-read of a feed's stream up to usec, replacing a
+    // queued one of the same stream.
+    bool QueueMarkAll(const std::string& streamId, int64_t usec);
+    std::vector<std::pair<std::string, int64_t>> MarkAllQueued();
+    bool UnqueueMarkAll(const std::string& streamId);
 
     // The newest time (microseconds since 1970) an item was taken in by the
     // server among the items fetched so far; 0 before the first sync.

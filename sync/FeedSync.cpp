@@ -159,17 +159,6 @@ bool RemoveFavourite(int64_t recordId) {
     return ok;
 }
 
-CCatalogueNode* FindFeedByStore(const CCatalogue& catalogue, const std::u16string& storeName) {
-    for (const auto& category : catalogue.Categories()) {
-        for (const auto& feed : category->Children()) {
-            if (feed->IsFeed() && feed->entry && feed->entry->fileName == storeName) {
-                return feed.get();
-            }
-        }
-    }
-    return nullptr;
-}
-
 CCatalogueNode* FindFeedByUrl(const CCatalogue& catalogue, const std::u16string& url) {
     for (const auto& category : catalogue.Categories()) {
         for (const auto& feed : category->Children()) {
@@ -197,7 +186,13 @@ bool StoreFailed(CSyncResult& result, const std::string& what) {
     return false;
 }
 
-// Step 1 on an open ledger.
+// Step 1 on an open ledger. A synced feed whose items were all read here,
+// at least kMarkAllFrom of them just now, was marked read as a whole (a
+// feed, a category or everything): one mark-all-as-read up to the newest
+// time known says it, in place of an edit-tag per item. Items the server
+// took in since then stay unread there.
+constexpr size_t kMarkAllFrom = 2;
+
 bool CollectLocalChanges(CSyncLedger& ledger, int& queued) {
     std::vector<CSyncItem> items = ledger.Items();
     std::map<std::u16string, std::unordered_map<int64_t, CLocalRecord>> stores;
@@ -211,8 +206,38 @@ bool CollectLocalChanges(CSyncLedger& ledger, int& queued) {
     if (!ReadFavourites(favourites)) {
         return false;
     }
+    // Per store: whether every item there is read, and how many were just
+    // read.
+    struct CStoreReads {
+        bool allRead = true;
+        size_t justRead = 0;
+    };
+    std::map<std::u16string, CStoreReads> reads;
+    for (const CSyncItem& item : items) {
+        const auto& records = stores[item.storeName];
+        auto found = records.find(item.recordId);
+        if (found == records.end()) {
+            continue;
+        }
+        CStoreReads& store = reads[item.storeName];
+        const bool read = found->second.state == ReadState::Read;
+        store.allRead = store.allRead && read;
+        store.justRead += read && !item.read;
+    }
+    std::map<std::u16string, std::string> markAll;  // store: its stream
+    for (const CSyncFeed& feed : ledger.Feeds()) {
+        auto store = reads.find(feed.storeName);
+        if (!feed.detached && store != reads.end() && store->second.allRead &&
+            store->second.justRead >= kMarkAllFrom) {
+            markAll.emplace(feed.storeName, feed.streamId);
+        }
+    }
     if (!ledger.Begin()) {
         return false;
+    }
+    const int64_t newest = ledger.NewestUsec();
+    for (const auto& [storeName, streamId] : markAll) {
+        ledger.QueueMarkAll(streamId, newest);
     }
     for (const CSyncItem& item : items) {
         const auto& records = stores[item.storeName];
@@ -226,7 +251,12 @@ bool CollectLocalChanges(CSyncLedger& ledger, int& queued) {
             continue;
         }
         if (read != item.read) {
-            ledger.Queue(kRead, item.itemId, read);
+            if (markAll.count(item.storeName)) {
+                // The mark-all says it, and overrides an unread queued before.
+                ledger.Unqueue(kRead, item.itemId);
+            } else {
+                ledger.Queue(kRead, item.itemId, read);
+            }
         }
         if (starred != item.starred) {
             ledger.Queue(kStarred, item.itemId, starred);
@@ -236,12 +266,24 @@ bool CollectLocalChanges(CSyncLedger& ledger, int& queued) {
     if (!ledger.Commit()) {
         return false;
     }
-    queued = static_cast<int>(ledger.Queued().size());
+    queued = static_cast<int>(ledger.Queued().size() + ledger.MarkAllQueued().size());
     return true;
 }
 
-// Step 2: the queue, in four calls at most (each state on and off).
+// Step 2: the mark-alls first (a change made here after one is queued goes
+// item by item, so it must come after it), then the queue, in four calls at
+// most (each state on and off).
 bool SendQueue(CSyncLedger& ledger, CReaderClient& client, CSyncResult& result) {
+    for (const auto& [streamId, usec] : ledger.MarkAllQueued()) {
+        CReaderResult marked = client.MarkAllAsRead(streamId, usec);
+        // A refusal (a feed gone from the server meanwhile) would refuse
+        // again at every sync: it leaves the queue. Anything else waits.
+        if (marked.status != ReaderStatus::ServerError && Failed(marked, result)) {
+            return false;
+        }
+        ledger.UnqueueMarkAll(streamId);
+        result.sent += marked.Ok() ? 1 : 0;
+    }
     std::vector<CSyncChange> queue = ledger.Queued();
     for (const char* state : {kRead, kStarred}) {
         for (bool on : {true, false}) {
@@ -271,6 +313,213 @@ bool SendQueue(CSyncLedger& ledger, CReaderClient& client, CSyncResult& result) 
     return true;
 }
 
+// The label a category stands for here: its name; none for 未分类, where
+// feeds without a label go.
+std::u16string LabelOfCategory(const CCatalogueNode& feed) {
+    const CCatalogueNode* category = feed.Parent();
+    if (!category || category->text == LoadString(IDS_UNCATEGORISED)) {
+        return {};
+    }
+    return category->text;
+}
+
+// The catalogue's feeds by item store.
+std::map<std::u16string, CCatalogueNode*> FeedsByStore(const CCatalogue& catalogue) {
+    std::map<std::u16string, CCatalogueNode*> feeds;
+    for (const auto& category : catalogue.Categories()) {
+        for (const auto& feed : category->Children()) {
+            if (feed->IsFeed() && feed->entry) {
+                feeds.emplace(feed->entry->fileName, feed.get());
+            }
+        }
+    }
+    return feeds;
+}
+
+// A feed the server no longer has (unsubscribed on another device): it stays
+// here, with its items, as a plain feed downloaded from its site; the ledger
+// forgets its items and keeps it as detached, so it is not sent back.
+bool Detach(CSyncLedger& ledger, CSyncFeed feed) {
+    feed.detached = true;
+    return ledger.RemoveFeed(feed.streamId) && ledger.PutFeed(feed);
+}
+
+// Step 3a: the edits made here to the feeds both sides know.
+// The feeds unsubscribed on the way go into dropped.
+bool SendSubscriptionEdits(CSyncLedger& ledger, CCatalogue& catalogue, CReaderClient& client,
+                           const std::set<std::string>& onServer,
+                           const std::set<std::u16string>& serverLabels,
+                           std::set<std::string>& dropped, CSyncResult& result) {
+    const auto here = FeedsByStore(catalogue);
+    std::vector<CSyncFeed> synced;
+    size_t present = 0;
+    for (CSyncFeed& feed : ledger.Feeds()) {
+        if (!feed.detached) {
+            present += here.count(feed.storeName);
+            synced.push_back(std::move(feed));
+        }
+    }
+    // Every synced feed gone at once is a feed list lost or replaced, not
+    // the user's deletions: nothing is unsubscribed, and step 3b puts the
+    // server's feeds back, each with the store it filled.
+    const bool catalogueLost = synced.size() > 1 && present == 0;
+    std::vector<CSyncFeed> live;  // synced feeds still in the catalogue
+    for (CSyncFeed& feed : synced) {
+        auto node = here.find(feed.storeName);
+        if (node == here.end() && catalogueLost) {
+            continue;  // step 3b puts it back
+        }
+        if (node == here.end()) {
+            // Deleted here (its category too, perhaps).
+            if (onServer.count(feed.streamId)) {
+                if (Failed(client.Unsubscribe(feed.streamId), result)) {
+                    return false;
+                }
+                --result.subscriptions;
+                ++result.sent;
+                dropped.insert(feed.streamId);
+            }
+            if (!ledger.RemoveFeed(feed.streamId)) {
+                return StoreFailed(result, "cannot forget a subscription");
+            }
+            continue;
+        }
+        if (!onServer.count(feed.streamId)) {
+            if (!Detach(ledger, feed)) {
+                return StoreFailed(result, "cannot keep a subscription");
+            }
+            continue;
+        }
+        const std::u16string title = node->second->text;
+        if (!feed.recorded) {
+            feed.title = title;
+            feed.label = LabelOfCategory(*node->second);
+            feed.recorded = true;
+            if (!ledger.PutFeed(feed)) {
+                return StoreFailed(result, "cannot keep a subscription");
+            }
+            continue;
+        }
+        if (title != feed.title) {
+            if (Failed(client.RenameSubscription(feed.streamId, Utf16ToUtf8(title)), result)) {
+                return false;
+            }
+            ++result.sent;
+            feed.title = title;
+            if (!ledger.PutFeed(feed)) {
+                return StoreFailed(result, "cannot keep a subscription");
+            }
+        }
+        live.push_back(std::move(feed));
+    }
+
+    // Category changes. When every feed of a label went to the same new
+    // category, and that name is no label yet, the label was renamed: one
+    // rename-tag. Any other change moves its feeds one by one.
+    std::set<std::u16string> labels = serverLabels;
+    std::map<std::u16string, std::set<std::u16string>> movedTo;  // old label: new ones
+    std::map<std::u16string, int> members;                       // old label: its feeds
+    for (const CSyncFeed& feed : live) {
+        labels.insert(feed.label);
+        ++members[feed.label];
+        const std::u16string now = LabelOfCategory(*here.at(feed.storeName));
+        if (now != feed.label) {
+            movedTo[feed.label].insert(now);
+        }
+    }
+    std::map<std::u16string, std::u16string> renamed;
+    for (const auto& [from, to] : movedTo) {
+        size_t moved = 0;
+        for (const CSyncFeed& feed : live) {
+            moved += feed.label == from && LabelOfCategory(*here.at(feed.storeName)) != from;
+        }
+        const std::u16string& name = *to.begin();
+        if (!from.empty() && to.size() == 1 && !name.empty() &&
+            moved == static_cast<size_t>(members[from]) && !labels.count(name)) {
+            if (Failed(client.RenameLabel(Utf16ToUtf8(from), Utf16ToUtf8(name)), result)) {
+                return false;
+            }
+            ++result.sent;
+            labels.insert(name);
+            renamed[from] = name;
+        }
+    }
+    for (CSyncFeed& feed : live) {
+        const std::u16string now = LabelOfCategory(*here.at(feed.storeName));
+        if (now == feed.label) {
+            continue;
+        }
+        if (!renamed.count(feed.label)) {
+            if (Failed(client.MoveSubscription(feed.streamId, Utf16ToUtf8(now),
+                                               Utf16ToUtf8(feed.label)),
+                       result)) {
+                return false;
+            }
+            ++result.sent;
+        }
+        feed.label = now;
+        if (!ledger.PutFeed(feed)) {
+            return StoreFailed(result, "cannot keep a subscription");
+        }
+    }
+    return true;
+}
+
+// Step 3c: a feed of the catalogue the server does not know is subscribed
+// to there, with its title and its category's label. A feed the server
+// refuses (it cannot read it, say) stays a plain feed here and is offered
+// again at the next sync; the sync goes on.
+bool SendNewSubscriptions(CSyncLedger& ledger, CCatalogue& catalogue, CReaderClient& client,
+                          CSyncResult& result) {
+    std::set<std::u16string> known;
+    for (const CSyncFeed& feed : ledger.Feeds()) {
+        known.insert(feed.storeName);
+    }
+    for (const auto& [storeName, node] : FeedsByStore(catalogue)) {
+        if (known.count(storeName) || node->entry->url.empty()) {
+            continue;
+        }
+        const std::string url = Utf16ToUtf8(node->entry->url);
+        CReaderReply<CQuickAddResult> added = client.QuickAdd(url);
+        if (added.status == ReaderStatus::ServerError) {
+            continue;
+        }
+        if (Failed(added, result)) {
+            return false;
+        }
+        if (ledger.FeedByStream(added.value.streamId)) {
+            continue;  // the address of a feed synced already: one store fills it
+        }
+        ++result.subscriptions;
+        ++result.sent;
+        // Kept at once, as the server has it (its title for the feed, its
+        // default label), so that a failure below never subscribes twice:
+        // what is left is sent as an edit at the next sync.
+        CSyncFeed feed{added.value.streamId, storeName, url, Utf8ToUtf16(added.value.title), u""};
+        if (!ledger.PutFeed(feed)) {
+            return StoreFailed(result, "cannot keep a subscription");
+        }
+        if (node->text != feed.title) {
+            if (Failed(client.RenameSubscription(feed.streamId, Utf16ToUtf8(node->text)), result)) {
+                return false;
+            }
+            feed.title = node->text;
+        }
+        const std::u16string label = LabelOfCategory(*node);
+        if (!label.empty()) {
+            if (Failed(client.MoveSubscription(feed.streamId, Utf16ToUtf8(label), ""), result)) {
+                ledger.PutFeed(feed);
+                return false;
+            }
+            feed.label = label;
+        }
+        if (!ledger.PutFeed(feed)) {
+            return StoreFailed(result, "cannot keep a subscription");
+        }
+    }
+    return true;
+}
+
 // Step 3.
 bool SyncSubscriptions(CSyncLedger& ledger, CCatalogue& catalogue, CReaderClient& client,
                        CSyncResult& result) {
@@ -279,33 +528,83 @@ bool SyncSubscriptions(CSyncLedger& ledger, CCatalogue& catalogue, CReaderClient
         return false;
     }
     result.subscriptions = static_cast<int>(reply.value.size());
+    std::set<std::string> onServer;
+    std::set<std::u16string> serverLabels;
     for (const CReaderSubscription& subscription : reply.value) {
-        if (subscription.id.empty() || subscription.url.empty()) {
+        onServer.insert(subscription.id);
+        for (const std::string& label : subscription.labels) {
+            serverLabels.insert(Utf8ToUtf16(label));
+        }
+    }
+    std::set<std::string> dropped;
+    if (!SendSubscriptionEdits(ledger, catalogue, client, onServer, serverLabels, dropped,
+                               result)) {
+        return false;
+    }
+    // Step 3b: the server's subscriptions the ledger does not hold.
+    std::map<std::u16string, CSyncFeed> byStore;
+    for (CSyncFeed& feed : ledger.Feeds()) {
+        byStore.emplace(feed.storeName, std::move(feed));
+    }
+    for (const CReaderSubscription& subscription : reply.value) {
+        if (subscription.id.empty() || subscription.url.empty() || dropped.count(subscription.id)) {
             continue;
         }
         std::optional<CSyncFeed> known = ledger.FeedByStream(subscription.id);
-        if (known && FindFeedByStore(catalogue, known->storeName)) {
-            continue;
+        std::u16string storeName;  // the store a new feed node fills
+        if (known && !known->detached) {
+            if (FeedsByStore(catalogue).count(known->storeName)) {
+                continue;
+            }
+            // The feed list was lost (step 3a): the feed comes back with the
+            // store it filled, its items and their states.
+            storeName = known->storeName;
         }
         const std::u16string url = Utf8ToUtf16(subscription.url);
         CCatalogueNode* feed = FindFeedByUrl(catalogue, url);
+        if (feed && !storeName.empty()) {
+            storeName.clear();
+            if (!ledger.RemoveFeed(subscription.id)) {
+                return StoreFailed(result, "cannot keep the subscription " + subscription.url);
+            }
+            byStore.erase(known->storeName);
+        }
+        if (feed) {
+            // Matched by address; a feed synced under another subscription
+            // stays with it, and a detached one is synced again.
+            auto record = byStore.find(feed->entry->fileName);
+            if (record != byStore.end() && !record->second.detached) {
+                feed = nullptr;
+            } else if (record != byStore.end() && !ledger.RemoveFeed(record->second.streamId)) {
+                return StoreFailed(result, "cannot keep the subscription " + subscription.url);
+            }
+        }
         if (!feed) {
             std::u16string name = subscription.labels.empty()
                                       ? LoadString(IDS_UNCATEGORISED)
                                       : Utf8ToUtf16(subscription.labels.front());
             CCatalogueNode* category = catalogue.FindOrAppendCategory(name.substr(0, kMaxNodeText));
-            auto entry =
-                std::make_shared<CFeedEntry>(CFeedEntry{url, ReserveFeedFileName(catalogue)});
+            auto entry = std::make_shared<CFeedEntry>(
+                CFeedEntry{url, storeName.empty() ? ReserveFeedFileName(catalogue) : storeName});
             std::u16string title =
                 Utf8ToUtf16(subscription.title.empty() ? subscription.url : subscription.title);
             feed = catalogue.AppendFeed(category, title.substr(0, kMaxNodeText), entry);
             result.catalogueChanged = true;
         }
-        if (!feed || !ledger.PutFeed({subscription.id, feed->entry->fileName, subscription.url})) {
+        // Both sides agree on the names as they are here: a feed matched
+        // in a full catalogue keeps its own title and category, and the
+        // server its own.
+        if (!feed) {
+            return StoreFailed(result, "cannot add the subscription " + subscription.url);
+        }
+        CSyncFeed record{subscription.id, feed->entry->fileName, subscription.url, feed->text,
+                         LabelOfCategory(*feed)};
+        if (!ledger.PutFeed(record)) {
             return StoreFailed(result, "cannot keep the subscription " + subscription.url);
         }
+        byStore[record.storeName] = record;
     }
-    return true;
+    return SendNewSubscriptions(ledger, catalogue, client, result);
 }
 
 // Stores one feed's new items (newest first, as the server lists them).
@@ -395,7 +694,9 @@ bool StoreItems(CSyncLedger& ledger, const std::u16string& storeName,
 bool SyncItems(CSyncLedger& ledger, CReaderClient& client, CSyncResult& result) {
     std::map<std::string, CSyncFeed> feeds;
     for (CSyncFeed& feed : ledger.Feeds()) {
-        feeds.emplace(feed.streamId, std::move(feed));
+        if (!feed.detached) {
+            feeds.emplace(feed.streamId, std::move(feed));
+        }
     }
     CStreamQuery query;
     query.count = kItemPageSize;
@@ -543,6 +844,29 @@ int SyncStatusStringId(SyncStatus status) {
     return IDS_SYNC_SERVER_ERROR;
 }
 
+std::set<std::u16string> SyncedFeedStores(const CSyncAccount& account) {
+    std::set<std::u16string> stores;
+    CSyncLedger ledger;
+    if (!account.Configured() || !ledger.Open() || !ledger.BelongsTo(AccountKey(account))) {
+        return stores;
+    }
+    for (const CSyncFeed& feed : ledger.Feeds()) {
+        if (!feed.detached) {
+            stores.insert(feed.storeName);
+        }
+    }
+    return stores;
+}
+
+CUpdateWorker::SyncedTest SyncedFeedTest(const CSyncAccount& account) {
+    if (!account.Configured()) {
+        return nullptr;
+    }
+    return [stores = SyncedFeedStores(account)](const CFeedToUpdate& feed) {
+        return stores.count(feed.fileName) != 0;
+    };
+}
+
 bool QueueLocalChanges(const CSyncAccount& account, int* queued) {
     CSyncLedger ledger;
     int count = 0;
@@ -576,7 +900,7 @@ CSyncResult RunSync(CCatalogue& catalogue, CReaderClient& client, const CSyncAcc
         SyncSubscriptions(ledger, catalogue, client, result) && SyncItems(ledger, client, result)) {
         ApplyServerStates(ledger, client, result);
     }
-    result.queued = static_cast<int>(ledger.Queued().size());
+    result.queued = static_cast<int>(ledger.Queued().size() + ledger.MarkAllQueued().size());
     return result;
 }
 

@@ -8,13 +8,38 @@
 //  1. Changes made here since the last sync (an item read or unread, a
 //     favourite added or removed) are found by comparing each synced item
 //     with the states both sides last agreed on, and queued (CSyncLedger).
-//     This needs no server: offline, the changes wait in the queue.
-//  2. Sign in, then the queue is sent, oldest first (edit-tag); what went
-//     through leaves the queue.
-//  3. The subscriptions: a feed already here (the same address) is matched,
-//     not doubled; any other is added to the category of its first label
-//     (made when missing), an unlabelled one to "未分类" (IDS_UNCATEGORISED,
-//     as the OPML import does).
+//     A synced feed whose items are now all read here, at least two of them
+//     since the last sync (the user marked the feed, its category or
+//     everything read), is queued as one mark-all-as-read up to the newest
+//     item time known, in place of its items' read marks. This needs no
+//     server: offline, the changes wait in the queue.
+//  2. Sign in, then the queue is sent, oldest first (mark-all-as-read, then
+//     edit-tag); what went through leaves the queue, and so does a
+//     mark-all-as-read the server refuses (it would refuse it every time).
+//  3. The subscriptions, both ways. Edits made here are found as the items'
+//     changes are: by comparing the catalogue with each synced feed's title
+//     and label as both sides last agreed (CSyncLedger), so that they need
+//     no hook in the window or the tool and wait over a restart.
+//     a. A synced feed gone from the catalogue is unsubscribed (unless all
+//        of them went at once, which is a feed list lost or replaced: then
+//        nothing is unsubscribed and step b brings them back, each with
+//        the item store it filled); a new title is sent
+//        (subscription/edit t=); a new category moves the feed to
+//        that label (a= and r=), except that when all the feeds of a label
+//        went to one new name that is no label yet, the label is renamed
+//        (rename-tag). 未分类 stands for no label. A feed the server no
+//        longer has (unsubscribed elsewhere) stays here with its items as a
+//        plain feed, downloaded from its site again and never sent back.
+//     b. The server's other subscriptions: a feed already here (the same
+//        address) is matched, not doubled, each side keeping its own title
+//        and category; any other is added to the category of its first
+//        label (made when missing), an unlabelled one to "未分类"
+//        (IDS_UNCATEGORISED, as the OPML import does).
+//     c. A feed of the catalogue the server does not have is subscribed to
+//        there (quickadd), with its title and its category's label. So the
+//        first sync into a full catalogue leaves both sides holding the
+//        union of their feeds. A feed the server refuses (it cannot read it)
+//        stays a plain feed and is offered again at the next sync.
 //  4. The items the server took in since the newest one fetched before
 //     (stream/contents, newest first, ot and continuation) go into their
 //     feeds' item stores; an item is never fetched twice, even after its
@@ -32,11 +57,13 @@
 // item volume must be mounted and the catalogue's feed store hooks set
 // (ConnectFeedStores). The caller saves the feed list when the result says
 // the catalogue changed.
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "sync/CReaderClient.h"
 #include "sync/SyncAccount.h"
+#include "update/CUpdateWorker.h"
 
 namespace vantrel {
 
@@ -58,7 +85,7 @@ struct CSyncResult {
     std::string errorText;  // one line when not Ok; never holds a secret
     int subscriptions = 0;  // subscriptions on the server
     int items = 0;          // items stored here
-    int sent = 0;           // changes sent to the server
+    int sent = 0;           // changes sent to the server (marks and subscription edits)
     int received = 0;       // states changed here after the server's
     int queued = 0;         // changes still waiting to be sent
     bool catalogueChanged = false;
@@ -73,6 +100,20 @@ int SyncStatusStringId(SyncStatus status);
 // (made for account.server; not signed in: the sync signs in).
 CSyncResult RunSync(CCatalogue& catalogue, CReaderClient& client, const CSyncAccount& account,
                     std::string_view password);
+
+// The item stores (CFeedEntry::fileName) of the feeds synced with the
+// account's server: the feeds whose items come from the server, not from
+// their own sites. Empty without an account, before the first sync, or when
+// the item volume (which must be mounted) cannot be read. A feed the server
+// dropped is not among them: it is a plain feed here again.
+std::set<std::u16string> SyncedFeedStores(const CSyncAccount& account);
+// The update worker's test of synced feeds (CUpdateWorker::SetSyncedFeeds)
+// for the account: SyncedFeedStores read now, where the caller runs, and
+// asked by store name from the worker's thread. Every update that syncs
+// (the window's and `vantrel-cli update`) hands it to its worker, so that a
+// synced feed is neither downloaded nor moved by a redirect. Null without a
+// configured account.
+CUpdateWorker::SyncedTest SyncedFeedTest(const CSyncAccount& account);
 
 // Step 1 alone: queues the changes made here. False when the item volume
 // cannot be used.

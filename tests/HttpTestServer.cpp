@@ -195,6 +195,19 @@ void CHttpTestServer::Serve(const std::string& path, const std::string& body,
     });
 }
 
+void CHttpTestServer::ServeLive(const std::string& path, std::function<CAnswer()> answer,
+                                const std::string& contentType) {
+    server->Get(ExactPattern(path), [=, this](const httplib::Request& req, httplib::Response& res) {
+        Record(path, req);
+        CAnswer now = answer();
+        res.status = now.status;
+        for (const auto& [name, value] : now.headers) {
+            res.set_header(name, value);
+        }
+        res.set_content(now.body, contentType.c_str());
+    });
+}
+
 void CHttpTestServer::ServeFile(const std::string& path, const std::filesystem::path& file,
                                 const std::string& contentType) {
     Serve(path, ReadFileBytes(file), contentType);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,17 @@ public:
     // If-None-Match, its If-Modified-Since is lastModified).
     void ServeConditional(const std::string& path, const std::string& body, const std::string& etag,
                           const std::string& lastModified);
+    // What a live answer says; asked afresh for each request.
+    struct CAnswer {
+        int status = 200;
+        std::string body;
+        std::map<std::string, std::string> headers;
+    };
+    // Answers what answer gives when the request comes: a feed that changes
+    // between fetches, or turns into a redirect. answer runs on the server's
+    // thread.
+    void ServeLive(const std::string& path, std::function<CAnswer()> answer,
+                   const std::string& contentType = "application/rss+xml");
     // Answers status and body with extra headers (Retry-After, ...).
     void ServeWithHeaders(const std::string& path, int status, const std::string& body,
                           const std::map<std::string, std::string>& headers);

@@ -257,6 +257,7 @@ public:
           plan(plan),
           window(worker.site.Window(), worker.stopFlag),
           scratchBase(worker.scratchFile.empty() ? UpdateScratchFile() : worker.scratchFile),
+          syncedTest(worker.syncedTest),
           results(plan.feeds.size()),
           slotBusy(kMaxTransfers, false) {}
 
@@ -413,6 +414,18 @@ private:
                     Record(index, Result(plan.feeds[index], u"", false, FeedUpdate::Failed));
                     FeedStep();
                     it = waiting.erase(it);
+                    continue;
+                }
+                if (syncedTest && syncedTest(*feed)) {
+                    // Before its HTTP state is read: a synced feed is never
+                    // downloaded here, nor moved by a waiting redirect.
+                    site.SetNodeImage(plan.feeds[index], IMAGE_FEED);
+                    Record(index, Result(plan.feeds[index], feed->title, true, FeedUpdate::Synced));
+                    FeedStep();
+                    it = waiting.erase(it);
+                    if (Stopped()) {
+                        return false;
+                    }
                     continue;
                 }
                 known = read.emplace(index, std::move(*feed)).first;
@@ -680,6 +693,7 @@ private:
     const CUpdatePlan& plan;
     CStoppableWindow window;
     std::u16string scratchBase;
+    const CUpdateWorker::SyncedTest& syncedTest;
     CUpdateSettings settings;
     CUpdateOptions options;
     CHttpStateStore states;

@@ -13,6 +13,7 @@
 // valid whatever happens to its node.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,6 +115,7 @@ enum class FeedUpdate {
     Gone,         // 410 now or before: skipped until its address changes or it is
                   // updated alone
     Deferred,     // skipped: the server asked not to be tried before a time
+    Synced,       // skipped: a synced feed, whose items the sync takes from the sync server
 };
 
 // The outcome of one feed.
@@ -145,6 +147,17 @@ public:
     // program updates.
     void SetScratchFile(const std::u16string& path) { scratchFile = path; }
 
+    // Which feeds are synced with a feed server (the sync above this layer
+    // knows; sync/FeedSync.h SyncedFeedTest builds the test). A feed the
+    // test says yes to is not downloaded from its own site: the sync takes
+    // its items from the server, so it is reported Synced (ok) and the
+    // progress steps on. Its address belongs to the server, so a permanent
+    // redirect found earlier (waiting in its HTTP state) never rewrites it
+    // either. Called on the worker's thread, once per feed when its turn
+    // comes; unset (the default), no feed is synced.
+    using SyncedTest = std::function<bool(const CFeedToUpdate& feed)>;
+    void SetSyncedFeeds(SyncedTest test) { syncedTest = std::move(test); }
+
     // The whole update: the progress range (9, number of feeds); the feeds
     // downloaded several at once (CHttpPool: at most 6 transfers, 2 to one
     // server), each read and stored on this thread as soon as its download
@@ -165,6 +178,7 @@ private:
     CUpdateSite& site;
     const std::atomic<bool>& stopFlag;
     std::u16string scratchFile;
+    SyncedTest syncedTest;
 };
 
 // The status text shown while a feed is updated: "正在更新:" and its title.

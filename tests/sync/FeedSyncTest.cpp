@@ -4,15 +4,23 @@
 // from web servers of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <tuple>
 
 #include "base/Strings.h"
 #include "catalogue/CCatalogue.h"
 #include "catalogue/CFeedListFile.h"
+#include "catalogue/FeedFileName.h"
+#include "platform/CSqliteDb.h"
+#include "platform/CSqliteStatement.h"
 #include "platform/Text.h"
 #include "sync/FeedSync.h"
 #include "tests/HttpTestServer.h"
@@ -23,6 +31,7 @@
 #include "tests/sync/StubServer.h"
 #include "update/CChannel.h"
 #include "update/CItemStore.h"
+#include "update/ItemVolume.h"
 
 namespace vantrel {
 namespace {
@@ -34,10 +43,26 @@ using test::RssFeed;
 
 constexpr int kMaxPages = 20;
 
-// A served feed and the subscription to it.
-struct CFeed {
+// A served feed and the subscription to it. Set changes what /feed.xml
+// answers from the next request on.
+class CFeed {
+    // Before web: they outlive its server thread.
+    std::mutex mutex;
+    CHttpTestServer::CAnswer answer;
+
+public:
+    CFeed() {
+        web->ServeLive("/feed.xml", [this] {
+            std::lock_guard lock(mutex);
+            return answer;
+        });
+    }
+    void Set(CHttpTestServer::CAnswer next) {
+        std::lock_guard lock(mutex);
+        answer = std::move(next);
+    }
     std::unique_ptr<CHttpTestServer> web = std::make_unique<CHttpTestServer>();
-    std::string url;
+    std::string url = web->Url("/feed.xml");
 };
 
 class FeedSyncTest : public test::FreshRssTest {
@@ -75,8 +100,7 @@ protected:
     // Serves a feed named name with count items and subscribes the user.
     CFeed& Subscribe(const std::string& name, int count, const std::string& label = "") {
         CFeed& feed = feeds.emplace_back();
-        feed.url = feed.web->Url("/feed.xml");
-        feed.web->Serve("/feed.xml", RssFeed(name, feed.web->Url("/"), count));
+        feed.Set({200, RssFeed(name, feed.web->Url("/"), count), {}});
         CReaderResult subscribed = client->Subscribe(feed.url, name, label);
         EXPECT_TRUE(subscribed.Ok()) << subscribed.errorText;
         return feed;
@@ -144,6 +168,59 @@ protected:
             titles.insert(Utf16ToUtf8(item.title));
         }
         return titles;
+    }
+
+    // The server's subscriptions by address.
+    std::map<std::string, CReaderSubscription> ServerSubscriptions() {
+        std::map<std::string, CReaderSubscription> list;
+        auto reply = client->Subscriptions();
+        EXPECT_TRUE(reply.Ok()) << reply.errorText;
+        for (CReaderSubscription& subscription : reply.value) {
+            list[subscription.url] = std::move(subscription);
+        }
+        return list;
+    }
+
+    // Serves a feed that only this side subscribes to, in category.
+    CFeed& AddHere(const std::string& name, int count, const std::u16string& category) {
+        CFeed& feed = feeds.emplace_back();
+        feed.Set({200, RssFeed(name, feed.web->Url("/"), count), {}});
+        catalogue.AppendFeed(catalogue.FindOrAppendCategory(category), Utf8ToUtf16(name),
+                             std::make_shared<CFeedEntry>(CFeedEntry{
+                                 Utf8ToUtf16(feed.url), ReserveFeedFileName(catalogue)}));
+        return feed;
+    }
+
+    // A sync with a server that is not there.
+    CSyncResult SyncOffline() {
+        auto dead = std::make_unique<CHttpTestServer>();
+        std::string deadApi = dead->Url("/api/greader.php");
+        dead.reset();  // nothing listens there any more
+        CReaderClient offline(deadApi);
+        return RunSync(catalogue, offline, Account(), account.apiPassword);
+    }
+
+    // As at a start of the program: the feed list read from its file into a
+    // new catalogue, the volume mounted again.
+    void Restart() {
+        ASSERT_TRUE(CFeedListFile().SaveFeedList(catalogue));
+        catalogue.Clear();
+        ASSERT_TRUE(CFeedListFile().LoadFeedList(catalogue));
+        ASSERT_TRUE(MountVolume(ItemVolumePath()));
+    }
+
+    // FreshRSS fetches the user's feeds again (its cached copies dropped
+    // first: a fetch within the same second would get them).
+    void ServerRefreshes() {
+        std::error_code ec;
+        for (const auto& file : std::filesystem::directory_iterator(account.data + "/cache", ec)) {
+            if (file.path().extension() == ".spc") {
+                std::filesystem::remove(file.path(), ec);
+            }
+        }
+        std::string command = "DATA_PATH='" + account.data + "' php '" + account.source +
+                              "/cli/actualize-user.php' --user " + account.user + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "FreshRSS did not refresh";
     }
 
     CTempFolder folder;
@@ -369,6 +446,152 @@ TEST_F(FeedSyncTest, ToolUpdateSyncsWithThePasswordFromTheSecretStore) {
     EXPECT_EQ(LocalItems(feed.url)["Keyring item 1"].readState, ReadState::Read);
 }
 
+// A feed added here while the server was out of reach waits over a restart
+// (the catalogue read again from its file) and is subscribed to at the next
+// sync, with its title and category; a feed subscribed to on the server
+// meanwhile comes here. Both sides then hold both, once.
+TEST_F(FeedSyncTest, SubscriptionsAddedOnEachSideMeetAfterAnOfflineRestart) {
+    CFeed& theirs = Subscribe("Theirs", 2, "Phone");
+    CFeed& mine = AddHere("Mine", 3, u"Desk");
+    EXPECT_EQ(SyncOffline().status, SyncStatus::NetworkFailed);
+    Restart();
+
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_EQ(result.subscriptions, 2);
+    EXPECT_TRUE(result.catalogueChanged);
+    auto server = ServerSubscriptions();
+    ASSERT_EQ(server.size(), 2u);
+    ASSERT_EQ(server.count(mine.url), 1u);
+    EXPECT_EQ(server[mine.url].title, "Mine");
+    EXPECT_EQ(server[mine.url].labels, std::vector<std::string>{"Desk"});
+    ASSERT_NE(FeedNode(theirs.url), nullptr);
+    EXPECT_EQ(FeedNode(theirs.url)->Parent()->text, u"Phone");
+    EXPECT_EQ(LocalItems(theirs.url).size(), 2u);
+    EXPECT_EQ(LocalItems(mine.url).size(), 3u);  // from the server, which read the feed
+
+    CFeed& later = Subscribe("Later", 1, "Phone");
+    CSyncResult again = Sync();
+    ASSERT_EQ(again.status, SyncStatus::Ok) << again.errorText;
+    EXPECT_EQ(again.sent, 0);
+    EXPECT_EQ(ServerSubscriptions().size(), 3u);
+    ASSERT_NE(FeedNode(later.url), nullptr);
+    EXPECT_EQ(FeedNode(later.url)->Parent(), FeedNode(theirs.url)->Parent());
+    EXPECT_EQ(catalogue.Categories().size(), 2u);
+}
+
+// Renaming, moving and deleting synced feeds and renaming a category here
+// reach the server at the next sync; a feed dropped on the server stays
+// here with its items and is not sent back.
+TEST_F(FeedSyncTest, EditsHereReachTheServer) {
+    CFeed& one = Subscribe("One", 1, "Old");
+    CFeed& two = Subscribe("Two", 1, "Old");
+    CFeed& three = Subscribe("Three", 1, "Other");
+    CFeed& four = Subscribe("Four", 1, "Other");
+    CFeed& five = Subscribe("Five", 2, "Other");
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+
+    const_cast<CCatalogueNode*>(FeedNode(one.url))->text = u"One renamed";
+    FeedNode(one.url)->Parent()->text = u"New";  // One and Two: the category renamed
+    catalogue.DeleteNode(const_cast<CCatalogueNode*>(FeedNode(three.url)));
+    catalogue.MoveFeedTo(const_cast<CCatalogueNode*>(FeedNode(four.url)),
+                         catalogue.AppendCategory(u"Moved"));
+    Restart();  // the edits wait in the catalogue's file as well
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_EQ(result.subscriptions, 4);
+    auto server = ServerSubscriptions();
+    EXPECT_EQ(server.count(three.url), 0u);
+    EXPECT_EQ(server[one.url].title, "One renamed");
+    EXPECT_EQ(server[one.url].labels, std::vector<std::string>{"New"});
+    EXPECT_EQ(server[two.url].labels, std::vector<std::string>{"New"});
+    EXPECT_EQ(server[four.url].labels, std::vector<std::string>{"Moved"});
+    EXPECT_EQ(server[five.url].labels, std::vector<std::string>{"Other"});
+    EXPECT_EQ(server[five.url].title, "Five");
+
+    ASSERT_TRUE(client->Unsubscribe(server[five.url].id).Ok());
+    for (int run = 0; run < 2; ++run) {
+        CSyncResult after = Sync();
+        ASSERT_EQ(after.status, SyncStatus::Ok) << after.errorText;
+        EXPECT_EQ(after.sent, 0);
+        EXPECT_EQ(ServerSubscriptions().count(five.url), 0u);
+        ASSERT_NE(FeedNode(five.url), nullptr);
+        EXPECT_EQ(LocalItems(five.url).size(), 2u);
+    }
+}
+
+// Every item of a synced feed marked read here, while the server was out of
+// reach: one mark-all-as-read, kept over a restart, which leaves unread an
+// item the server took in after the last sync, and is sent before an item
+// marked unread after it.
+TEST_F(FeedSyncTest, MarkAllReadReachesTheServer) {
+    CFeed& feed = Subscribe("All", 3);
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    {
+        CItemStore store;
+        ASSERT_TRUE(store.Open(FeedNode(feed.url)->entry->fileName, nullptr));
+        ASSERT_TRUE(store.MarkAllRead(false));
+        store.Close();
+    }
+    CSyncResult away = SyncOffline();
+    EXPECT_EQ(away.status, SyncStatus::NetworkFailed);
+    EXPECT_EQ(away.queued, 1);
+    // Read again while still away: that item goes after the mark-all.
+    MarkHere(feed.url, "All item 2", ReadState::Unread);
+    EXPECT_EQ(SyncOffline().queued, 2);
+    feed.Set({200, RssFeed("All", feed.web->Url("/"), 4), {}});
+    ServerRefreshes();
+    Restart();
+
+    CSyncResult back = Sync();
+    ASSERT_EQ(back.status, SyncStatus::Ok) << back.errorText;
+    EXPECT_EQ(back.sent, 2);
+    EXPECT_EQ(back.queued, 0);
+    auto server = ServerItems();
+    ASSERT_EQ(server.size(), 4u);
+    EXPECT_TRUE(server["All item 1"].read);
+    EXPECT_FALSE(server["All item 2"].read);
+    EXPECT_TRUE(server["All item 3"].read);
+    EXPECT_FALSE(server["All item 4"].read);
+    auto here = LocalItems(feed.url);
+    ASSERT_EQ(here.size(), 4u);
+    EXPECT_EQ(here["All item 2"].readState, ReadState::Unread);
+    EXPECT_EQ(here["All item 3"].readState, ReadState::Read);
+    EXPECT_EQ(here["All item 4"].readState, ReadState::Unread);
+
+    // One item read alone goes as itself.
+    MarkHere(feed.url, "All item 4", ReadState::Read);
+    CSyncResult one = Sync();
+    EXPECT_EQ(one.sent, 1);
+    EXPECT_TRUE(ServerItems()["All item 4"].read);
+}
+
+// `vantrel-cli update` leaves a synced feed to the sync: its own server sees
+// no request, and its 301 rewrites nothing. (No secret service here: the
+// update then only says it cannot sync.)
+TEST_F(FeedSyncTest, ToolUpdateDoesNotDownloadASyncedFeed) {
+    CFeed& feed = Subscribe("Synced", 2);
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    ASSERT_TRUE(SaveSyncAccount(Account()));
+    ASSERT_TRUE(CFeedListFile().SaveFeedList(catalogue));
+    feed.Set({301, "", {{"Location", feed.web->Url("/moved.xml")}}});
+    feed.web->Serve("/moved.xml", RssFeed("Moved", feed.web->Url("/"), 5));
+    const int asked = feed.web->RequestCount("/feed.xml");
+
+    test::CToolRun update = test::RunShell(
+        "env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR='" + folder.Path().string() + "' " +
+        VANTREL_CLI " --data-dir '" + folder.Path().string() + "' update 2>/dev/null");
+    EXPECT_EQ(update.exitCode, 0) << update.out;
+    EXPECT_EQ(update.out,
+              "{\"feeds\":[{\"title\":\"Synced\",\"ok\":true,\"state\":\"synced\"}]}\n");
+    EXPECT_EQ(feed.web->RequestCount("/feed.xml"), asked);
+    EXPECT_EQ(feed.web->RequestCount("/moved.xml"), 0);
+    CCatalogue saved;
+    ASSERT_TRUE(CFeedListFile().LoadFeedList(saved));
+    ASSERT_EQ(saved.Categories().size(), 1u);
+    EXPECT_EQ(saved.Categories()[0]->Children()[0]->entry->url, Utf8ToUtf16(feed.url));
+}
+
 // sync.conf as written, and as a hand edit or another system may leave it.
 TEST(SyncAccountFile, ReadsTheLinesItKnows) {
     struct Case {
@@ -435,6 +658,344 @@ TEST(FeedSyncStub, UnlabelledFeedsGoToUncategorised) {
     ASSERT_EQ(category.Children().size(), 2u);
     EXPECT_EQ(category.Children()[0]->text, u"Bare one");
     EXPECT_EQ(category.Children()[1]->entry->url, u"https://example.invalid/2.xml");
+    SetHost(nullptr);
+}
+
+// A stand-in server for the subscription edits: it lists the subscriptions
+// a test gives it and writes down every edit it is sent, one line each
+// ("edit ac=edit s=feed/1 t=Title", "rename-tag s=... dest=...",
+// "quickadd URL"). Its item streams are empty.
+class CEditServer {
+public:
+    CEditServer() {
+        stub.Any([this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            std::string body = "OK";
+            auto param = [&req](const char* name) {
+                return req.has_param(name)
+                           ? std::string(" ") + name + "=" + req.get_param_value(name)
+                           : std::string();
+            };
+            if (req.path.ends_with("/accounts/ClientLogin")) {
+                body = "SID=s\nAuth=stub-auth\n";
+            } else if (req.path.ends_with("/token")) {
+                body = "stub-write-token";
+            } else if (req.path.ends_with("/subscription/list")) {
+                body = R"({"subscriptions":[)";
+                for (size_t i = 0; i < subscriptions.size(); ++i) {
+                    const auto& [id, title, label] = subscriptions[i];
+                    body += std::string(i ? "," : "") + R"({"id":")" + id + R"(","title":")" +
+                            title + R"(","url":"https://example.invalid/)" + id +
+                            R"(","categories":[{"id":"user/-/label/)" + label + R"(","label":")" +
+                            label + R"("}]})";
+                }
+                body += "]}";
+            } else if (req.path.find("/stream/contents/") != std::string::npos) {
+                body = R"({"items":[]})";
+            } else if (req.path.find("/stream/items/ids") != std::string::npos) {
+                body = R"({"itemRefs":[]})";
+            } else if (req.path.ends_with("/subscription/edit")) {
+                edits.push_back("edit" + param("ac") + param("s") + param("t") + param("a") +
+                                param("r"));
+            } else if (req.path.ends_with("/rename-tag")) {
+                edits.push_back("rename-tag" + param("s") + param("dest"));
+            } else if (req.path.ends_with("/subscription/quickadd")) {
+                edits.push_back("quickadd " + req.get_param_value("quickadd"));
+                body = R"({"numResults":1,"query":")" + req.get_param_value("quickadd") +
+                       R"(","streamId":"feed/9","streamName":"Server title"})";
+            } else {
+                res.status = 404;
+                return;
+            }
+            res.set_content(body, "text/plain");
+        });
+        stub.Start();
+    }
+    std::string Base() const { return stub.Base(); }
+    // The edits sent since the last call, sorted.
+    std::vector<std::string> TakeEdits() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> taken;
+        taken.swap(edits);
+        std::sort(taken.begin(), taken.end());
+        return taken;
+    }
+    void SetSubscriptions(std::vector<std::tuple<std::string, std::string, std::string>> list) {
+        std::lock_guard lock(mutex);
+        subscriptions = std::move(list);
+    }
+
+private:
+    test::CStubServer stub;
+    std::mutex mutex;
+    std::vector<std::tuple<std::string, std::string, std::string>> subscriptions = {
+        {"feed/1", "One", "L"}, {"feed/2", "Two", "L"}, {"feed/3", "Three", "M"}};
+    std::vector<std::string> edits;
+};
+
+// The category or feed of that text.
+CCatalogueNode* NodeNamed(const CCatalogue& catalogue, const std::u16string& text) {
+    for (const auto& category : catalogue.Categories()) {
+        if (category->text == text) {
+            return category.get();
+        }
+        for (const auto& feed : category->Children()) {
+            if (feed->text == text) {
+                return feed.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+class FeedSyncStubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetHost(&host);
+        ASSERT_TRUE(MountVolume(ItemVolumePath()));
+        ConnectFeedStores(catalogue);
+        catalogue.onFeedDeleted = nullptr;
+    }
+    void TearDown() override { SetHost(nullptr); }
+
+    CSyncResult Sync() {
+        CReaderClient client(server.Base());
+        return RunSync(catalogue, client, {server.Base(), "me"}, "secret");
+    }
+    CCatalogueNode* Node(const std::u16string& text) const { return NodeNamed(catalogue, text); }
+
+    CTempFolder folder;
+    test::CSilentHost host;
+    CCatalogue catalogue;
+    CEditServer server;
+};
+
+// What an edit here sends at the next sync. A category renamed here, all of
+// a label's feeds with it, is one rename-tag; any other change of category
+// moves feed by feed: part of a label's feeds, a name that is a label
+// already (the server would merge two labels), or 未分类 (no label).
+TEST_F(FeedSyncStubTest, EditsHereBecomeTheServersEdits) {
+    struct Case {
+        const char* name;
+        std::function<void(CCatalogue&)> edit;
+        std::vector<std::string> sent;  // sorted
+        int changes;                    // CSyncResult::sent
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CCatalogue&) {}, {}, 0},
+        {"category renamed",
+         [](CCatalogue& tree) { NodeNamed(tree, u"L")->text = u"N"; },
+         {"rename-tag s=user/-/label/L dest=user/-/label/N"},
+         1},
+        {"one feed of two moved to a new category",
+         [](CCatalogue& tree) {
+             tree.MoveFeedTo(NodeNamed(tree, u"One"), tree.AppendCategory(u"N"));
+         },
+         {"edit ac=edit s=feed/1 a=user/-/label/N r=user/-/label/L"},
+         1},
+        {"category renamed to another label's name",
+         [](CCatalogue& tree) { NodeNamed(tree, u"L")->text = u"M"; },
+         {"edit ac=edit s=feed/1 a=user/-/label/M r=user/-/label/L",
+          "edit ac=edit s=feed/2 a=user/-/label/M r=user/-/label/L"},
+         2},
+        {"category renamed to the one without a label",
+         [](CCatalogue& tree) { NodeNamed(tree, u"L")->text = LoadString(IDS_UNCATEGORISED); },
+         {"edit ac=edit s=feed/1 r=user/-/label/L", "edit ac=edit s=feed/2 r=user/-/label/L"},
+         2},
+        {"feed renamed, another deleted",
+         [](CCatalogue& tree) {
+             NodeNamed(tree, u"One")->text = u"Une";
+             tree.DeleteNode(NodeNamed(tree, u"Three"));
+         },
+         {"edit ac=edit s=feed/1 t=Une", "edit ac=unsubscribe s=feed/3"},
+         2},
+        {"category with its feeds deleted",
+         [](CCatalogue& tree) { tree.DeleteNode(NodeNamed(tree, u"L")); },
+         {"edit ac=unsubscribe s=feed/1", "edit ac=unsubscribe s=feed/2"},
+         2},
+        {"feed added here",
+         [](CCatalogue& tree) {
+             tree.AppendFeed(tree.AppendCategory(u"Desk"), u"Mine",
+                             std::make_shared<CFeedEntry>(
+                                 CFeedEntry{u"https://example.invalid/mine", u"77.xml"}));
+         },
+         {"edit ac=edit s=feed/9 a=user/-/label/Desk", "edit ac=edit s=feed/9 t=Mine",
+          "quickadd https://example.invalid/mine"},
+         1},  // one subscription: named and filed as part of it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder own;  // a data folder, ledger and catalogue of its own
+        ASSERT_TRUE(MountVolume(ItemVolumePath()));
+        catalogue.Clear();
+        ASSERT_EQ(Sync().status, SyncStatus::Ok);
+        ASSERT_EQ(server.TakeEdits(), std::vector<std::string>{});
+        c.edit(catalogue);
+        CSyncResult result = Sync();
+        ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+        EXPECT_EQ(server.TakeEdits(), c.sent);
+        EXPECT_EQ(result.sent, c.changes);
+        // Sent once: both sides agree now.
+        ASSERT_EQ(Sync().status, SyncStatus::Ok);
+        EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{}) << "sent again";
+    }
+}
+
+// A feed unsubscribed on the server (another device) stays here with its
+// store, is no longer synced (the update downloads it again), and is not
+// sent back to the server; subscribed there again, it is synced again.
+TEST_F(FeedSyncStubTest, AFeedDroppedOnTheServerStaysHereUnsynced) {
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    const std::u16string store = Node(u"Three")->entry->fileName;
+    const CSyncAccount account{server.Base(), "me"};
+    EXPECT_EQ(SyncedFeedStores(account).count(store), 1u);
+
+    server.SetSubscriptions({{"feed/1", "One", "L"}, {"feed/2", "Two", "L"}});
+    for (int run = 0; run < 2; ++run) {
+        CSyncResult result = Sync();
+        ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+        EXPECT_EQ(result.subscriptions, 2);
+        EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+        ASSERT_NE(Node(u"Three"), nullptr);
+        EXPECT_EQ(SyncedFeedStores(account).count(store), 0u);
+    }
+    CFeedToUpdate feed{nullptr, u"Three", u"", store};
+    EXPECT_FALSE(SyncedFeedTest(account)(feed));
+
+    server.SetSubscriptions(
+        {{"feed/1", "One", "L"}, {"feed/2", "Two", "L"}, {"feed/3", "Three", "M"}});
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+    EXPECT_TRUE(SyncedFeedTest(account)(feed));
+    EXPECT_EQ(catalogue.Categories()[1]->Children().size(), 1u) << "matched, not doubled";
+    // Another account's ledger says nothing about these feeds.
+    EXPECT_TRUE(SyncedFeedStores({server.Base(), "someone else"}).empty());
+}
+
+// Every synced feed gone at once is a feed list lost (or replaced), not
+// three deletions: nothing is unsubscribed, and the feeds come back, each
+// with the item store it filled.
+TEST_F(FeedSyncStubTest, AFeedListLostUnsubscribesNothing) {
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    std::map<std::u16string, std::u16string> stores;
+    for (const char16_t* title : {u"One", u"Two", u"Three"}) {
+        stores[title] = Node(title)->entry->fileName;
+    }
+    catalogue.Clear();
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+    EXPECT_TRUE(result.catalogueChanged);
+    EXPECT_EQ(CountFeeds(catalogue, nullptr), 3);
+    for (const auto& [title, store] : stores) {
+        ASSERT_NE(Node(title), nullptr);
+        EXPECT_EQ(Node(title)->entry->fileName, store);
+    }
+
+    // One feed deleted alone is a deletion.
+    catalogue.DeleteNode(Node(u"Two"));
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{"edit ac=unsubscribe s=feed/2"});
+}
+
+// A ledger kept by a version that did not record the agreed titles and
+// labels: the next sync takes the catalogue's as agreed (sending nothing,
+// matching the feed it knows, doubling none), and edits count from there.
+TEST_F(FeedSyncStubTest, AnOlderLedgerTakesTheCataloguesNames) {
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(ConnectVolume(db));
+        ASSERT_EQ(db.Exec("CREATE TABLE syncMeta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                          "CREATE TABLE syncFeeds(streamId TEXT PRIMARY KEY,"
+                          " storeName TEXT NOT NULL, url TEXT NOT NULL);"),
+                  SQLITE_OK);
+        CSqliteStatement meta(db, "INSERT INTO syncMeta(key, value) VALUES('account', ?)");
+        meta.Bind(1, Utf8ToUtf16(server.Base() + "\nme"));
+        ASSERT_EQ(meta.Step(), SQLITE_DONE);
+        CSqliteStatement feed(db, "INSERT INTO syncFeeds VALUES('feed/1', '5.xml', ?)");
+        feed.Bind(1, u"https://example.invalid/feed/1");
+        ASSERT_EQ(feed.Step(), SQLITE_DONE);
+    }
+    catalogue.AppendFeed(
+        catalogue.AppendCategory(u"Mine"), u"My one",
+        std::make_shared<CFeedEntry>(CFeedEntry{u"https://example.invalid/feed/1", u"5.xml"}));
+
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+    EXPECT_EQ(NodeNamed(catalogue, u"One"), nullptr) << "doubled";
+    EXPECT_EQ(NodeNamed(catalogue, u"Mine")->Children().size(), 1u);
+
+    Node(u"My one")->text = u"Mine renamed";
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{"edit ac=edit s=feed/1 t=Mine renamed"});
+}
+
+// A mark-all-as-read the server refuses (the feed went from it meanwhile)
+// leaves the queue: it neither stops this sync nor is sent again.
+TEST(FeedSyncStub, ARefusedMarkAllLeavesTheQueue) {
+    CTempFolder folder;
+    test::CSilentHost host;
+    SetHost(&host);
+    ASSERT_TRUE(MountVolume(ItemVolumePath()));
+    CCatalogue catalogue;
+    ConnectFeedStores(catalogue);
+    catalogue.onFeedDeleted = nullptr;
+
+    std::atomic<int> markAlls{0};
+    test::CStubServer stub;
+    stub.Any([&markAlls](const httplib::Request& req, httplib::Response& res) {
+        std::string body = "OK";
+        if (req.path.ends_with("/accounts/ClientLogin")) {
+            body = "SID=s\nAuth=stub-auth\n";
+        } else if (req.path.ends_with("/token")) {
+            body = "stub-write-token";
+        } else if (req.path.ends_with("/subscription/list")) {
+            body = R"({"subscriptions":[{"id":"feed/1","title":"F",
+                "url":"https://example.invalid/f","categories":[]}]})";
+        } else if (req.path.find("/stream/contents/") != std::string::npos) {
+            body = R"({"items":[
+                {"id":"tag:google.com,2005:reader/item/0000000000000002","title":"B",
+                 "alternate":[{"href":"https://example.invalid/b"}],
+                 "origin":{"streamId":"feed/1"},"timestampUsec":"1700000002000000"},
+                {"id":"tag:google.com,2005:reader/item/0000000000000001","title":"A",
+                 "alternate":[{"href":"https://example.invalid/a"}],
+                 "origin":{"streamId":"feed/1"},"timestampUsec":"1700000001000000"}]})";
+        } else if (req.path.find("/stream/items/ids") != std::string::npos) {
+            body = req.get_param_value("s").find("starred") != std::string::npos
+                       ? R"({"itemRefs":[]})"
+                       : R"({"itemRefs":[{"id":"1"},{"id":"2"}]})";
+        } else if (req.path.ends_with("/mark-all-as-read")) {
+            ++markAlls;
+            res.status = 500;
+            return;
+        } else {
+            res.status = 404;
+            return;
+        }
+        res.set_content(body, "text/plain");
+    });
+    stub.Start();
+    auto sync = [&] {
+        CReaderClient client(stub.Base());
+        return RunSync(catalogue, client, {stub.Base(), "me"}, "secret");
+    };
+
+    ASSERT_EQ(sync().status, SyncStatus::Ok);
+    ASSERT_EQ(catalogue.Categories().size(), 1u);
+    const std::u16string store = catalogue.Categories()[0]->Children()[0]->entry->fileName;
+    {
+        CItemStore items;
+        ASSERT_TRUE(items.Open(store, nullptr));
+        ASSERT_TRUE(items.MarkAllRead(false));
+        items.Close();
+    }
+    CSyncResult refused = sync();
+    EXPECT_EQ(refused.status, SyncStatus::Ok) << refused.errorText;
+    EXPECT_EQ(refused.queued, 0);
+    EXPECT_EQ(markAlls.load(), 1);
+    ASSERT_EQ(sync().status, SyncStatus::Ok);
+    EXPECT_EQ(markAlls.load(), 1);
     SetHost(nullptr);
 }
 

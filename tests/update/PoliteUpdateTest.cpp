@@ -219,6 +219,42 @@ TEST_F(PoliteUpdateTest, PermanentRedirectsMoveTheFeed) {
     }
 }
 
+// A feed synced with a feed server takes its items from the sync: the update
+// neither downloads it nor lets a permanent redirect rewrite its address,
+// not even one found before it was synced and waiting in its HTTP state.
+// The other feeds of the list are updated as ever.
+TEST_F(PoliteUpdateTest, SyncedFeedsAreNeitherDownloadedNorMoved) {
+    server.Redirect("/old/Synced", server.Url("/new/Synced"), 301);
+    server.Serve("/new/Synced", Feed("Synced", 2));
+    server.Serve("/Plain", Feed("Plain", 2));
+    CCatalogueNode* synced = AddFeed("Synced", "/old/Synced");
+    AddFeed("Plain", "/Plain");
+    CSite site(catalogue);
+    site.acceptMoves = false;  // the move waits in the HTTP state
+    ASSERT_EQ(Update(site, synced).size(), 1u);
+    ASSERT_EQ(server.RequestCount("/new/Synced"), 1);
+
+    site.acceptMoves = true;
+    CUpdateWorker worker(site, stop);
+    std::vector<std::u16string> asked;
+    worker.SetSyncedFeeds([&asked](const CFeedToUpdate& feed) {
+        asked.push_back(feed.fileName);
+        return feed.fileName == u"Synced.xml";
+    });
+    std::vector<CFeedResult> results = worker.Run(PlanUpdate(catalogue, category));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].how, FeedUpdate::Synced);
+    EXPECT_TRUE(results[0].ok);
+    EXPECT_FALSE(results[0].moved);
+    EXPECT_EQ(results[1].how, FeedUpdate::Updated);
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"Synced.xml", u"Plain.xml"}));
+    EXPECT_EQ(server.RequestCount("/old/Synced"), 1);
+    EXPECT_EQ(server.RequestCount("/new/Synced"), 1);
+    EXPECT_EQ(synced->entry->url, server.Url16("/old/Synced"));
+    EXPECT_EQ(synced->image, IMAGE_FEED);
+    EXPECT_TRUE(site.Saw(Utf16ToUtf8(UpdateDoneText(0))));
+}
+
 // 410 marks the feed gone: later updates of a list skip it until its address
 // is edited or it is updated alone. 429 and 503 with Retry-After: skipped
 // until then, without counting as failed.
