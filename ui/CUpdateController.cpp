@@ -55,6 +55,11 @@ public:
             int added = 0;
             if (!syncOnly) {
                 CUpdateWorker worker(*this, shared->stop);
+                if (syncing) {
+                    // Synced feeds take their items from the sync below, not
+                    // from their sites, and keep the server's addresses.
+                    worker.SetSyncedFeeds(SyncedFeedTest(account));
+                }
                 for (const CFeedResult& result : worker.Run(plan)) {
                     added += result.newItems;
                 }

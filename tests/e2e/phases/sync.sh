@@ -135,8 +135,9 @@ synced=$(store_of "$(feed_url sync/news.xml)")
 expect_titles "$synced" 'Sync item 3|Sync item 2|Sync item 1|' "synced"
 
 # Read the newest item in the window and the next one on another device,
-# then update the feed: the sync sends the one mark and takes the other,
-# and the unread counts follow.
+# then update the feed: it is not downloaded from its site (its items come
+# from the server), the sync sends the one mark and takes the other, and the
+# unread counts follow.
 select_last_category 'Sync News'
 press Right Right
 wait_event 'select feed Sync Feed'
@@ -147,6 +148,8 @@ back_to 0
 expect_marks "$synced" 'Readed|UnRead|UnRead|' "the item read in the window is not marked read"
 read_on_server 'Sync item 3' && fail "the server has the item read before the sync"
 read_elsewhere 'Sync item 2'
+fetches() { grep -c '"GET /sync/news.xml' "$work/http.log" || true; }
+fetched=$(fetches)
 focus_main
 skip_events
 press F1
@@ -155,6 +158,7 @@ wait_event 'status 正在同步' 60
 wait_event 'counts 1' 60
 wait_event 'status 同步完毕' 60
 wait_event update-end
+[ "$(fetches)" = "$fetched" ] || fail "the synced feed was downloaded from its own site"
 wait_until 10 read_on_server 'Sync item 3' || fail "the server does not show the item read"
 read_on_server 'Sync item 1' && fail "the server shows an unread item read"
 step "read in the window, read on the server"
