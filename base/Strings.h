@@ -116,6 +116,13 @@ enum StringId : int {
     IDS_SYNC_PLAIN_LOOPBACK = 40378,  // "同步服务器使用未加密的HTTP（仅限本机）"
     IDS_SYNC_NO_ACCOUNT = 40379,      // "尚未设置同步账户"
     IDS_SYNCING = 40380,              // "正在同步"
+    IDS_SYNC_SERVER = 40385,          // "服务器地址"
+    IDS_SYNC_USER = 40386,            // "用户名"
+    IDS_SYNC_PASSWORD = 40387,        // "API密码"
+    IDS_SYNC_TEST = 40388,            // "测试连接"
+    IDS_SYNC_TEST_OK = 40389,         // "连接成功"
+    IDS_SYNC_REMOVE = 40390,          // "删除账户"
+    IDS_SYNC_ASK_PASSWORD = 40391,    // "服务器拒绝了密码，请重新输入API密码"
 };
 
 // Fixed texts that are not in the string table.

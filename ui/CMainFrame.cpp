@@ -124,6 +124,13 @@ void CMainFrame::BuildWidgets() {
     updates = new CUpdateController(
         catalogue, settings, *this, [this] { return OpenDataConnection(); }, this);
     connect(updates, &CUpdateController::StateChanged, this, &CMainFrame::OnUpdateStateChanged);
+    // A sync changed items or read states: the list and the counts follow.
+    updates->syncedItems = [this] {
+        itemList->Refill();
+        RefreshCounts();
+    };
+    // A sync the user started and the server refused asks for the password.
+    updates->askSyncPassword = [this] { return RunSyncAccount(LoadString(IDS_SYNC_ASK_PASSWORD)); };
     // An automatic update the user did not watch says what it brought.
     updates->StartAutomatic([this] { return isActiveWindow(); },
                             [](int added) {

@@ -188,6 +188,10 @@ private:
     void StopSearchIndexing();
     // Ctrl+F searches; N on the item list and page opens the next unread item.
     void InstallTriageKeys();
+    // The sync account dialog (command 40370), with note above its boxes
+    // when not empty. On OK the account's password for this run goes to the
+    // update controller, and a new account syncs at once. True on OK.
+    bool RunSyncAccount(const std::u16string& note);
     // "已跳过N个已有的新闻源" on the status line, when skipped is not 0.
     void ShowImportSkipped(size_t skipped);
 

@@ -9,7 +9,10 @@
 #include "base/CUpdateOptions.h"
 #include "base/Strings.h"
 #include "catalogue/CFeedListFile.h"
+#include "catalogue/CatalogueMerge.h"
+#include "platform/CSecretStore.h"
 #include "platform/Host.h"
+#include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
 
 namespace vantrel {
@@ -40,15 +43,39 @@ struct CRunShared {
 // carried out on the interface thread.
 class CUpdateController::CRun final : public CUpdateSite, public CNotifyWindow {
 public:
-    CRun(CUpdateController& controller, CUpdatePlan plan)
-        : controller(controller), shared(std::make_shared<CRunShared>()) {
-        thread = std::thread([this, plan = std::move(plan)] {
-            CUpdateWorker worker(*this, shared->stop);
+    // account: the sync account, synced with after the feeds when
+    // Configured. syncOnly: the feeds of plan are not updated.
+    CRun(CUpdateController& controller, CUpdatePlan plan, CSyncAccount account,
+         std::string password, bool syncOnly)
+        : controller(controller),
+          shared(std::make_shared<CRunShared>()),
+          syncing(account.Configured()) {
+        thread = std::thread([this, plan = std::move(plan), account = std::move(account),
+                              password = std::move(password), syncOnly] {
             int added = 0;
-            for (const CFeedResult& result : worker.Run(plan)) {
-                added += result.newItems;
+            if (!syncOnly) {
+                CUpdateWorker worker(*this, shared->stop);
+                if (syncing) {
+                    // Synced feeds take their items from the sync below, not
+                    // from their sites, and keep the server's addresses.
+                    worker.SetSyncedFeeds(SyncedFeedTest(account));
+                }
+                for (const CFeedResult& result : worker.Run(plan)) {
+                    added += result.newItems;
+                }
             }
-            OnInterfaceThread([this, added] { this->controller.OnRunEnded(added); });
+            CSyncResult sync;
+            const bool synced = syncing && !shared->stop && Sync(account, password, sync);
+            if (synced) {
+                OnInterfaceThread([this, &sync] { this->controller.lastSync = sync; });
+            }
+            if (syncing || syncOnly) {
+                // The end the worker sent (or, syncing alone, none) comes now.
+                syncing = false;
+                SendProgress(PROGRESS_END, 0);
+            }
+            OnInterfaceThread(
+                [this, added, synced, &sync] { this->controller.OnRunEnded(added, synced, sync); });
         });
     }
     // Stops the worker if it still runs and waits for its thread.
@@ -107,6 +134,9 @@ public:
         OnInterfaceThread([&] { controller.window.SendPruned(storeName); });
     }
     void SendProgress(int code, int64_t amount) override {
+        if (code == PROGRESS_END && syncing) {
+            return;  // the update runs on while it syncs
+        }
         OnInterfaceThread([&] {
             controller.window.SendProgress(code, amount);
             if (code == PROGRESS_END) {
@@ -116,6 +146,57 @@ public:
     }
 
 private:
+    // The sync, on this thread: false when it did not get to the server
+    // (no password, stopped); else the server's answer is in result.
+    bool Sync(const CSyncAccount& account, std::string password, CSyncResult& result) {
+        SendStatusText(LoadString(IDS_SYNCING));
+        if (password.empty()) {
+            // May wait for the desktop to unlock a keyring: this thread may.
+            CSecretReply secret = CSecretStore().Lookup(account.server, account.user);
+            if (secret.status != SecretStatus::Ok) {
+                // Asked for like a refused one in an update the user started.
+                result.status = SyncStatus::Unauthorized;
+                SendStatusText(LoadString(secret.status == SecretStatus::NoService
+                                              ? IDS_SYNC_NO_SECRET_STORE
+                                              : IDS_SYNC_NO_ACCOUNT));
+                return true;
+            }
+            password = std::move(secret.secret);
+        }
+        // The worker's own copy of the catalogue, taken now, with the feeds
+        // the user added while the feeds were updated.
+        std::string feedList;
+        OnInterfaceThread([&] { feedList = WriteFeedList(controller.catalogue); });
+        if (shared->stop) {
+            return false;
+        }
+        CCatalogue copy;
+        ReadFeedList(feedList, copy);
+        CCatalogue before;  // the copy as taken, to tell what the sync changed
+        ReadFeedList(feedList, before);
+        ConnectFeedStores(copy);
+        copy.onFeedDeleted = nullptr;
+        CReaderClient::COptions options;
+        options.stop = &shared->stop;
+        CReaderClient client(account.server, options);
+        result = RunSync(copy, client, account, password);
+        if (result.status == SyncStatus::Stopped) {
+            return false;
+        }
+        OnInterfaceThread([&] {
+            // A failed save keeps the change in memory until the next save.
+            if (result.catalogueChanged &&
+                ApplyCatalogueChanges(before, copy, controller.catalogue)) {
+                CFeedListFile().SaveFeedList(controller.catalogue);
+            }
+            if (controller.syncedItems) {
+                controller.syncedItems();
+            }
+            controller.window.SendStatusText(LoadString(SyncStatusStringId(result.status)));
+        });
+        return true;
+    }
+
     // Carries call out on the interface thread and waits for it. After the
     // stop the call is dropped: it is checked there, where the stop is made,
     // so nothing lands after it; and the wait ends at the stop, so a worker
@@ -147,6 +228,9 @@ private:
 
     CUpdateController& controller;
     std::shared_ptr<CRunShared> shared;
+    // A sync follows the feeds: the worker's end of the update waits for it.
+    // Only the run's thread reads and writes it once the thread runs.
+    bool syncing;
     std::thread thread;  // last: starts once the rest is in place
 };
 
@@ -187,7 +271,10 @@ bool CUpdateController::Connect() {
 }
 
 void CUpdateController::OnUpdateAll() {
-    if (state != UpdateState::Idle || CountFeeds(nullptr) == 0 || !Connect()) {
+    // With a sync account an empty catalogue is updated too: the sync
+    // brings the server's feeds.
+    const bool sync = LoadSyncAccount().Configured();
+    if (state != UpdateState::Idle || (CountFeeds(nullptr) == 0 && !sync) || !Connect()) {
         return;
     }
     SetState(UpdateState::UpdatingAll);
@@ -214,9 +301,27 @@ void CUpdateController::OnUpdate() {
     Start(selected);
 }
 
-void CUpdateController::Start(const CCatalogueNode* node) {
+void CUpdateController::Start(const CCatalogueNode* node, bool syncOnly) {
     run.reset();  // the previous worker has ended or been stopped: a short wait
-    run = std::make_unique<CRun>(*this, PlanUpdate(catalogue, node));
+    if (!syncOnly) {
+        syncRetry = false;
+    }
+    run = std::make_unique<CRun>(*this, PlanUpdate(catalogue, node), LoadSyncAccount(),
+                                 syncPassword, syncOnly);
+}
+
+void CUpdateController::OnSync() {
+    SyncAlone(false);
+}
+
+void CUpdateController::SyncAlone(bool retry) {
+    if (state != UpdateState::Idle || !LoadSyncAccount().Configured() || !Connect()) {
+        return;
+    }
+    SetState(UpdateState::UpdatingAll);
+    automaticRun = false;
+    syncRetry = retry;
+    Start(nullptr, true);
 }
 
 void CUpdateController::StopUpdate() {
@@ -255,12 +360,22 @@ void CUpdateController::RunAutomatic() {
     automaticRun = state == UpdateState::UpdatingAll;
 }
 
-void CUpdateController::OnRunEnded(int added) {
+void CUpdateController::OnRunEnded(int added, bool synced, const CSyncResult& sync) {
     const bool notify =
         automaticRun && added > 0 && notifyNewItems && !(windowActive && windowActive());
+    const bool askPassword = synced && sync.status == SyncStatus::Unauthorized && !automaticRun &&
+                             !syncRetry && askSyncPassword;
     automaticRun = false;
     if (notify) {
         notifyNewItems(added);
+    }
+    if (askPassword) {
+        // Once the run's thread has handed over: the dialog waits for the user.
+        QTimer::singleShot(0, this, [this] {
+            if (state == UpdateState::Idle && askSyncPassword()) {
+                SyncAlone(true);
+            }
+        });
     }
 }
 

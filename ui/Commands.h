@@ -52,6 +52,7 @@ enum Command : int {
     CMD_EXPORT_OPML = 40340,
     CMD_RETENTION_ALL = 40348,    // keep every item (the default)
     CMD_RETENTION_LIMIT = 40349,  // keep kRetentionDays days, kRetentionItems a feed
+    CMD_SYNC_ACCOUNT = 40370,     // the sync account dialog ("同步账户")
 };
 
 // The limits "保留%d天，每个源最多%d条" sets (read items only; unread items and

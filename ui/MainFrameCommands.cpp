@@ -9,6 +9,7 @@
 #include "ui/CHtmlView.h"
 #include "ui/CLightHtmlView.h"
 #include "ui/CMainFrame.h"
+#include "ui/CSyncAccountDialog.h"
 #include "ui/CUpdateController.h"
 #include "ui/CatalogueCommands.h"
 #include "ui/Commands.h"
@@ -99,6 +100,9 @@ void CMainFrame::OnCommand(int command) {
         case CMD_NETWORK_SETTINGS:
             RunNetworkDialog(ActiveOwner(), settings);
             break;
+        case CMD_SYNC_ACCOUNT:
+            RunSyncAccount({});
+            break;
         case CMD_ABOUT:
             RunAboutDialog(ActiveOwner());
             break;
@@ -171,6 +175,21 @@ void CMainFrame::OnCommand(int command) {
         default:
             break;
     }
+}
+
+bool CMainFrame::RunSyncAccount(const std::u16string& note) {
+    const CSyncAccount saved = LoadSyncAccount();
+    CSyncAccountDialog dialog(saved, updates->SyncPassword(), note, ActiveOwner());
+    if (dialog.exec() != 1) {
+        return false;
+    }
+    updates->SetSyncPassword(dialog.passwordStored ? std::string() : dialog.password);
+    // Set up from the menu, the account syncs at once; asked for by a
+    // refused sync, the controller syncs again itself.
+    if (note.empty() && dialog.account.Configured()) {
+        updates->OnSync();
+    }
+    return dialog.account.Configured();
 }
 
 // A modal dialog belongs to the window that is active when it opens.

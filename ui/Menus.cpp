@@ -89,6 +89,7 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
              Item(CMD_FAVOURITES, u"我的收藏"),
              Item(CMD_FULL_SCREEN, u"全屏显示", true),
              Item(CMD_NETWORK_SETTINGS, u"网络设置"),
+             Item(CMD_SYNC_ACCOUNT),
              Item(CMD_ABOUT, u"关于"),
              Item(CMD_EXIT, u"退出"),
          }},

@@ -19,6 +19,7 @@
 #include "ui/CCategoryDialog.h"
 #include "ui/CFeedDialog.h"
 #include "ui/CNetworkDialog.h"
+#include "ui/CSyncAccountDialog.h"
 
 using namespace vantrel;
 
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
                  owner);
          }},
         {"network", [&](QWidget* owner) { return new CNetworkDialog(settings, owner); }},
+        {"sync",
+         [](QWidget* owner) {
+             return new CSyncAccountDialog({"https://rss.example.com/api/greader.php", "reader"},
+                                           "api-password", u"", owner);
+         }},
         {"about", [](QWidget* owner) { return new CAboutDialog(owner); }},
     };
     const struct {

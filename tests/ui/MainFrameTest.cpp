@@ -185,7 +185,7 @@ TEST_F(MainFrameTest, EachScreenHasItsSoftKeysAndMenu) {
          BAR_TREE,
          "更新",
          {CMD_MINIMISE, CMD_UPDATE_ALL, CMD_ADD_FEED, CMD_MOVE_DOWN, CMD_IMPORT_BUILTIN,
-          CMD_FAVOURITES, CMD_FULL_SCREEN, CMD_EXIT}},
+          CMD_FAVOURITES, CMD_FULL_SCREEN, CMD_SYNC_ACCOUNT, CMD_EXIT}},
     };
     for (const Case& c : cases) {
         frame.ShowScreen(c.screen);

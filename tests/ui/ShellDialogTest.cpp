@@ -98,6 +98,7 @@ TEST(ShellDialog, MenusHoldTheCommandTables) {
                                                 "我的收藏",
                                                 "全屏显示",
                                                 "网络设置",
+                                                "同步账户",
                                                 "关于",
                                                 "退出"}));
     ASSERT_TRUE(bar.Load(BAR_LIST));
