@@ -167,8 +167,8 @@ struct CItemStore::CConnection {
     const char* OrderBy() const {
         return descending ? " ORDER BY pubTime DESC, id DESC" : " ORDER BY pubTime ASC, id ASC";
     }
-    // Queues the record for the search index (IndexSearchBacklog indexes it
-    // later, off the path that stores items).
+    // Queues a record whose text changed for the search index
+    // (IndexSearchBacklog indexes it later, off the path that stores items).
     bool Queue(int64_t recordId, int* rc) {
         auto& s = Prepared(index, "INSERT OR IGNORE INTO searchBacklog(id) VALUES(?)");
         s.Bind(1, recordId);
@@ -376,11 +376,9 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
             diskFailed = IsDiskFailure(rc);
             return 0;
         }
+        // A new record is above the search index's high-water mark: the
+        // indexer finds it without a queue row (ItemVolume.cpp, layout 5).
         record.recordId = c.db.LastInsertId();
-        if (!c.Queue(record.recordId, &rc)) {
-            diskFailed = IsDiskFailure(rc);
-            return 0;  // the record stays out of the index: the batch is dropped
-        }
         diskFailed = false;
         return record.recordId;
     }
