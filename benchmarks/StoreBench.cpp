@@ -244,20 +244,20 @@ int Run() {
         double cold = Time([&] { ui.ReadDescription(name, kItems / 2); });
         std::printf("first position look-up after a change: %.2f ms\n", cold * 1e3);
     }
+    // The positions take turns, so that the occasional write-ahead log
+    // checkpoint of a mark falls on every position alike instead of on
+    // whichever is measured when the log fills.
+    for (int r = 0; r < kRepeats; ++r) {
+        for (int p = 0; p < 5; ++p) {
+            openAt[p] += Time([&] { ui.ReadDescription(name, positions[p]); }) / kRepeats;
+            markAt[p] += Time([&] {
+                             ui.SetReadState(name, positions[p],
+                                             r % 2 ? ReadState::Unread : ReadState::Read);
+                         }) /
+                         kRepeats;
+        }
+    }
     for (int p = 0; p < 5; ++p) {
-        openAt[p] = Time([&] {
-                        for (int r = 0; r < kRepeats; ++r) {
-                            ui.ReadDescription(name, positions[p]);
-                        }
-                    }) /
-                    kRepeats;
-        markAt[p] = Time([&] {
-                        for (int r = 0; r < kRepeats; ++r) {
-                            ui.SetReadState(name, positions[p],
-                                            r % 2 ? ReadState::Unread : ReadState::Read);
-                        }
-                    }) /
-                    kRepeats;
         std::printf("position %6d: open %.3f ms, mark %.3f ms\n", positions[p], openAt[p] * 1e3,
                     markAt[p] * 1e3);
     }

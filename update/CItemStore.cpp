@@ -151,10 +151,11 @@ private:
 // when first used.
 struct CItemStore::CConnection {
     CSqliteDb db;
+    uint64_t mount = 0;  // VolumeMountCount when db was made
     int64_t databaseId = 0;
     bool descending = true;
     int64_t current = 0;  // record id of the current record
-    CSqliteStatement insert, update, read, findLink, findKey, findUnkeyed, exists, state;
+    CSqliteStatement find, insert, update, read, findLink, findKey, findUnkeyed, exists, state;
     CSqliteStatement index, tombstone;
     int tombstones = -1;  // whether the store has any (1) or none (0); -1: not asked yet
 
@@ -225,26 +226,37 @@ bool CItemStore::Create(const std::u16string& name, const CStoreProp& sortOrder)
     return databaseId != 0;
 }
 
+std::unique_ptr<CItemStore::CConnection>& CItemStore::IdleConnection() {
+    thread_local std::unique_ptr<CConnection> idle;
+    return idle;
+}
+
 bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
     Close();
-    auto open = std::make_unique<CConnection>();
-    if (!ConnectVolume(open->db)) {
-        return false;
+    std::unique_ptr<CConnection> open = std::move(IdleConnection());
+    const uint64_t mount = VolumeMountCount();
+    if (!open || open->mount != mount) {
+        open = std::make_unique<CConnection>();
+        open->mount = mount;
+        if (!ConnectVolume(open->db)) {
+            return false;
+        }
     }
-    CSqliteStatement query(open->db, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
+    auto& query =
+        open->Prepared(open->find, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
     query.Bind(1, name);
-    if (query.Step() != SQLITE_ROW) {
+    const bool found = query.Step() == SQLITE_ROW;
+    const int64_t id = found ? query.ColumnInt64(0) : 0;
+    const uint32_t tag = found ? static_cast<uint32_t>(query.ColumnInt64(1)) : 0;
+    const uint16_t flags = found ? static_cast<uint16_t>(query.ColumnInt64(2)) : 0;
+    query.Reset();
+    if (!found || (sortOrder && (sortOrder->Tag() != tag || sortOrder->SortFlags() != flags))) {
+        IdleConnection() = std::move(open);
         return false;
     }
-    uint32_t tag = static_cast<uint32_t>(query.ColumnInt64(1));
-    uint16_t flags = static_cast<uint16_t>(query.ColumnInt64(2));
-    if (sortOrder && (sortOrder->Tag() != tag || sortOrder->SortFlags() != flags)) {
-        return false;
-    }
-    open->databaseId = query.ColumnInt64(0);
+    open->databaseId = id;
     open->descending = (flags & kSortDescending) != 0;
-    query = CSqliteStatement();
-    databaseId = static_cast<uint32_t>(open->databaseId);
+    databaseId = static_cast<uint32_t>(id);
     connection = std::move(open);
     return true;
 }
@@ -254,6 +266,14 @@ bool CItemStore::Close() {
         return false;
     }
     EndBatch();
+    // Kept for the next Open only when it holds nothing of this database:
+    // no transaction (every statement is reset after use) and no state.
+    if (!connection->db.InTransaction()) {
+        connection->databaseId = 0;
+        connection->current = 0;
+        connection->tombstones = -1;
+        IdleConnection() = std::move(connection);
+    }
     connection.reset();
     return true;
 }

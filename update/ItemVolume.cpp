@@ -28,6 +28,7 @@ std::string volumePath;  // UTF-8; empty when nothing is mounted
 // store operations instead of being rebuilt by each of them.
 CSqliteDb mountConnection;
 std::atomic<int> busyTimeout{5000};
+std::atomic<uint64_t> mountCount{0};
 
 // Layout 1. A database of the volume is a row of `stores`; its records are
 // the rows of `records` that name it. The counters in `stores` are kept by
@@ -324,6 +325,7 @@ std::u16string ItemVolumePath() {
 
 bool MountVolume(const std::u16string& path) {
     std::lock_guard lock(volumeMutex);
+    ++mountCount;
     mountConnection.Close();
     volumePath.clear();
     CPositionCache::Clear();
@@ -345,6 +347,10 @@ bool MountVolume(const std::u16string& path) {
     volumePath = file.string();
     mountConnection = std::move(db);
     return true;
+}
+
+uint64_t VolumeMountCount() {
+    return mountCount;
 }
 
 std::u16string MountedVolumePath() {
