@@ -110,11 +110,20 @@ constexpr char kBacklogCount[] =
     "SELECT count(*) FROM (SELECT id FROM searchBacklog UNION "
     "SELECT id FROM records WHERE id > (SELECT indexedUpTo FROM searchMark))";
 
+// A connection for the backlog. Counting the records above the mark and
+// indexing them read their rows, after a first update the whole volume:
+// through a map of the file every page read would count as the process's
+// memory until the connection closes, so these read through the page cache,
+// whose memory is bounded.
+bool ConnectUnmapped(CSqliteDb& db) {
+    return ConnectVolume(db) && db.Exec("PRAGMA mmap_size=0") == SQLITE_OK;
+}
+
 }  // namespace
 
 int64_t SearchBacklog() {
     CSqliteDb db;
-    if (!ConnectVolume(db)) {
+    if (!ConnectUnmapped(db)) {
         return -1;
     }
     return db.QueryInt(kBacklogCount, -1);
@@ -122,7 +131,7 @@ int64_t SearchBacklog() {
 
 int64_t IndexSearchBacklog(size_t batch) {
     CSqliteDb db;
-    if (!ConnectVolume(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    if (!ConnectUnmapped(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         return -1;
     }
     // The batch is read before the queue and the mark change under it.
@@ -191,7 +200,9 @@ int64_t IndexSearchBacklog(size_t batch) {
         ok = ok && done.Step() == SQLITE_DONE;
         done.Reset();
     }
-    const int64_t left = ok ? db.QueryInt(kBacklogCount, -1) : -1;
+    // Nothing is left above the mark (it stands at the newest record taken,
+    // or nothing was above it): the queue is the backlog.
+    const int64_t left = ok ? db.QueryInt("SELECT count(*) FROM searchBacklog", -1) : -1;
     if (!ok || left < 0 || db.Exec("COMMIT") != SQLITE_OK) {
         db.Exec("ROLLBACK");
         return -1;
