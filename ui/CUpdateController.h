@@ -58,6 +58,11 @@ public:
     // when items arrived.
     void StartAutomatic(std::function<bool()> windowActive,
                         std::function<void(int)> notifyNewItems);
+    // Automatic updates every minutes from now on (0: none): the setting
+    // changed.
+    void SetAutomaticInterval(int minutes);
+    // The timer of automatic updates; null before the first interval.
+    const QTimer* AutomaticTimer() const { return automaticTimer; }
 
 signals:
     // The state changed (the main window lays out: progress bar, soft key).
