@@ -142,9 +142,7 @@ bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
     Close();
     std::unique_ptr<CConnection> open = std::move(IdleConnection());
     const uint64_t mount = VolumeMountCount();
-    if (open && open->mount == mount) {
-        open->db.Exec(kVolumeMapPragma);
-    } else {
+    if (!open || open->mount != mount) {
         open = std::make_unique<CConnection>();
         open->mount = mount;
         if (!ConnectVolume(open->db)) {
@@ -160,7 +158,6 @@ bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
     const uint16_t flags = found ? static_cast<uint16_t>(query.ColumnInt64(2)) : 0;
     query.Reset();
     if (!found || (sortOrder && (sortOrder->Tag() != tag || sortOrder->SortFlags() != flags))) {
-        open->db.Exec("PRAGMA mmap_size=0");
         IdleConnection() = std::move(open);
         return false;
     }
@@ -179,8 +176,8 @@ bool CItemStore::Close() {
     // Kept for the next Open only when it holds nothing of this database:
     // no transaction (every statement is reset after use) and no state.
     if (!connection->db.InTransaction()) {
-        // Waiting, it holds neither the file's pages nor cached ones.
-        connection->db.Exec("PRAGMA mmap_size=0");
+        // Waiting, it holds no cached pages (the file's pages it maps are
+        // the system's file cache).
         sqlite3_db_release_memory(connection->db.Handle());
         connection->databaseId = 0;
         connection->current = 0;

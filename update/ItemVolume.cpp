@@ -375,7 +375,7 @@ bool ConnectVolume(CSqliteDb& db) {
     }
     // Reads through a memory map share the system's file cache between the
     // short connections instead of each filling a page cache of its own.
-    db.Exec(kVolumeMapPragma);
+    db.Exec("PRAGMA mmap_size=1073741824");
     // With the write-ahead log, NORMAL keeps the file consistent through any
     // crash; only the last commits before a power loss can be rolled back.
     db.Exec("PRAGMA synchronous=NORMAL");

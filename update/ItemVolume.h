@@ -41,12 +41,6 @@ std::u16string MountedVolumePath();
 // cannot be opened.
 bool ConnectVolume(CSqliteDb& db);
 
-// Maps up to 1 GB of the volume's file into a connection (ConnectVolume
-// does it); a connection that waits unused maps nothing ("PRAGMA
-// mmap_size=0"), since the pages it touched would count as the process's
-// memory for as long as it waits.
-inline constexpr char kVolumeMapPragma[] = "PRAGMA mmap_size=1073741824";
-
 // How long an operation waits for a lock held by another connection before it
 // fails (5000 ms unless changed).
 void SetVolumeBusyTimeout(int milliseconds);
