@@ -80,6 +80,11 @@ std::string WriteUpdateOptions(const CUpdateOptions& options) {
 }
 
 CUpdateOptions LoadUpdateOptions() {
+    // Reading a folder in the file's place would throw: it is no file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(UpdateOptionsPath(), ec)) {
+        return {};
+    }
     std::ifstream in(UpdateOptionsPath(), std::ios::binary);
     if (!in) {
         return {};

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -244,20 +245,25 @@ int Run() {
         double cold = Time([&] { ui.ReadDescription(name, kItems / 2); });
         std::printf("first position look-up after a change: %.2f ms\n", cold * 1e3);
     }
+    // The positions take turns and each keeps its median, so that the
+    // occasional write-ahead log checkpoint of a mark (a few times the cost
+    // of a mark) weighs on no position in particular.
+    std::vector<double> opens[5], marks[5];
+    for (int r = 0; r < kRepeats; ++r) {
+        for (int p = 0; p < 5; ++p) {
+            opens[p].push_back(Time([&] { ui.ReadDescription(name, positions[p]); }));
+            marks[p].push_back(Time([&] {
+                ui.SetReadState(name, positions[p], r % 2 ? ReadState::Unread : ReadState::Read);
+            }));
+        }
+    }
+    auto median = [](std::vector<double> times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
     for (int p = 0; p < 5; ++p) {
-        openAt[p] = Time([&] {
-                        for (int r = 0; r < kRepeats; ++r) {
-                            ui.ReadDescription(name, positions[p]);
-                        }
-                    }) /
-                    kRepeats;
-        markAt[p] = Time([&] {
-                        for (int r = 0; r < kRepeats; ++r) {
-                            ui.SetReadState(name, positions[p],
-                                            r % 2 ? ReadState::Unread : ReadState::Read);
-                        }
-                    }) /
-                    kRepeats;
+        openAt[p] = median(opens[p]);
+        markAt[p] = median(marks[p]);
         std::printf("position %6d: open %.3f ms, mark %.3f ms\n", positions[p], openAt[p] * 1e3,
                     markAt[p] * 1e3);
     }

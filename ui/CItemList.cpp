@@ -54,6 +54,13 @@ qsizetype KeepWhole(const QString& text, qsizetype count) {
     return count;
 }
 
+// Items shown as they are are addressed by row: their positions in the list.
+void NumberRows(std::vector<CNewsItem>& items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].recordIndex = static_cast<uint32_t>(i);
+    }
+}
+
 }  // namespace
 
 QString RowDate(const CNewsItem& item, int64_t nowFileTime) {
@@ -247,6 +254,7 @@ void CItemList::FillFromStore(const CFeedEntry& entry) {
     setUpdatesEnabled(false);
     Clear();
     listStore = entry.fileName;
+    listSource = nullptr;
     std::vector<CNewsItem> items;
     CChannel channel;
     if (channel.ReadItems(entry.fileName, items) <= 0) {
@@ -262,7 +270,7 @@ void CItemList::FillFromStore(const CFeedEntry& entry) {
 }
 
 void CItemList::Refill() {
-    if (listStore.empty()) {
+    if (listStore.empty() && !listSource) {
         return;
     }
     const int oldRow = SelectedRow();
@@ -271,8 +279,13 @@ void CItemList::Refill() {
     const int top = TopRow();
     std::vector<CNewsItem> items;
     CChannel channel;
-    if (channel.ReadItems(listStore, items) <= 0) {
+    const bool read =
+        listStore.empty() ? listSource(items) : channel.ReadItems(listStore, items) > 0;
+    if (!read) {
         items.clear();  // gone, or unreadable: no row may point into it
+    }
+    if (listStore.empty()) {
+        NumberRows(items);
     }
     setUpdatesEnabled(false);
     model->Reset(std::move(items));
@@ -294,17 +307,24 @@ void CItemList::Refill() {
     setUpdatesEnabled(true);
 }
 
-void CItemList::FillFromItems(std::vector<CNewsItem> items) {
+void CItemList::FillFromItems(std::vector<CNewsItem> items, ItemSource again) {
     setUpdatesEnabled(false);
     Clear();
     listStore.clear();
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].recordIndex = static_cast<uint32_t>(i);
-    }
+    listSource = std::move(again);
+    NumberRows(items);
     model->Reset(std::move(items));
     SelectAndScrollTo(0);
     setUpdatesEnabled(true);
     emit Filled(RowCount());
+}
+
+bool CItemList::Shows(const std::u16string& store) const {
+    if (!listStore.empty()) {
+        return listStore == store;
+    }
+    return std::any_of(model->rows.begin(), model->rows.end(),
+                       [&](const CNewsItem& row) { return row.storeName == store; });
 }
 
 void CItemList::MarkRowsRead(const std::vector<std::u16string>& stores) {

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,16 +63,24 @@ public:
     // that cannot be read, or holds nothing, leaves the list empty and the
     // status line as it was (the store reports the failure).
     void FillFromStore(const CFeedEntry& entry);
-    // Reads the rows of the list's store again (retention removed some), so
-    // that no row names a removed record: the selection stays on the same
-    // record, or when that went, on the row now at its place; the scroll
-    // position and the status line stay. Nothing for search results.
+    // Reads the items of a list again (a search again); false when they
+    // cannot be read.
+    using ItemSource = std::function<bool(std::vector<CNewsItem>& items)>;
+    // Reads the rows again (retention removed some), from the list's store
+    // or, for items shown as they are, from their source, so that no row
+    // names a removed record: the selection stays on the same record, or
+    // when that went, on the row now at its place; the scroll position and
+    // the status line stay. Nothing for items shown without a source.
     void Refill();
     // Shows items as they are (search results: each keeps its own store and
     // record id), selecting row 0; no store name (StoreName() is empty).
-    void FillFromItems(std::vector<CNewsItem> items);
+    // again, when given, reads them again for Refill.
+    void FillFromItems(std::vector<CNewsItem> items, ItemSource again = {});
     // The store the list was filled from; empty for search results.
     const std::u16string& StoreName() const { return listStore; }
+    // Whether a row may name a record of store: the list's store, or a row
+    // shown as it is that comes from it.
+    bool Shows(const std::u16string& store) const;
     // The rows of those stores show as read (after they were marked whole).
     void MarkRowsRead(const std::vector<std::u16string>& stores);
     // The first row after row (-1: from the top) whose item is unread; -1
@@ -132,6 +141,7 @@ private:
 
     CItemListHost& host;
     std::u16string listStore;
+    ItemSource listSource;  // of items shown as they are
     CItemModel* model = nullptr;
     CItemListView* view = nullptr;
     QTimer* marqueeTimer = nullptr;

@@ -370,7 +370,7 @@ void CMainFrame::SendProgress(int code, int64_t amount) {
 
 void CMainFrame::SendPruned(const std::u16string& storeName) {
     RunOn(this, [this, &storeName] {
-        if (!storeName.empty() && itemList->StoreName() == storeName) {
+        if (!storeName.empty() && itemList->Shows(storeName)) {
             itemList->Refill();
         }
     });

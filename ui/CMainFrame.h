@@ -138,6 +138,9 @@ public:
     void RunSearch();
     // Asks for the file, then writes the catalogue to it as OPML.
     void ExportOpmlFile();
+    // Saves the automatic update setting a command chose (an interval, or
+    // the update at start switched) to update.conf and applies it.
+    void ChangeAutomaticUpdates(int command);
     // True while items stored before the search index existed are indexed.
     bool SearchIndexing() const { return indexing.load(); }
 

@@ -341,15 +341,24 @@ void CUpdateController::StartAutomatic(std::function<bool()> isWindowActive,
     windowActive = std::move(isWindowActive);
     notifyNewItems = std::move(notify);
     const CUpdateOptions options = LoadUpdateOptions();
-    if (options.autoUpdateMinutes > 0) {
-        automaticTimer = new QTimer(this);
-        automaticTimer->setInterval(options.autoUpdateMinutes * 60 * 1000);
-        connect(automaticTimer, &QTimer::timeout, this, &CUpdateController::RunAutomatic);
-        automaticTimer->start();
-    }
+    SetAutomaticInterval(options.autoUpdateMinutes);
     if (options.updateAtStart) {
         QTimer::singleShot(0, this, &CUpdateController::RunAutomatic);
     }
+}
+
+void CUpdateController::SetAutomaticInterval(int minutes) {
+    if (minutes <= 0) {
+        if (automaticTimer) {
+            automaticTimer->stop();
+        }
+        return;
+    }
+    if (!automaticTimer) {
+        automaticTimer = new QTimer(this);
+        connect(automaticTimer, &QTimer::timeout, this, &CUpdateController::RunAutomatic);
+    }
+    automaticTimer->start(minutes * 60 * 1000);  // restarts a running timer
 }
 
 void CUpdateController::RunAutomatic() {

@@ -72,6 +72,11 @@ public:
     // when items arrived.
     void StartAutomatic(std::function<bool()> windowActive,
                         std::function<void(int)> notifyNewItems);
+    // Automatic updates every minutes from now on (0: none): the setting
+    // changed.
+    void SetAutomaticInterval(int minutes);
+    // The timer of automatic updates; null before the first interval.
+    const QTimer* AutomaticTimer() const { return automaticTimer; }
 
     // The sync alone, as an update with no feeds (the first sync after the
     // account was set up); nothing when an update runs or no account is set

@@ -50,6 +50,13 @@ enum Command : int {
     CMD_REMOVE_FAVOURITE = 40336,
     CMD_SEARCH = 40337,  // also Ctrl+F
     CMD_EXPORT_OPML = 40340,
+    // Automatic updates (update.conf): the interval, one of four, and the
+    // update at start, a switch.
+    CMD_AUTO_UPDATE_OFF = 40322,
+    CMD_AUTO_UPDATE_30MIN = 40323,
+    CMD_AUTO_UPDATE_1H = 40324,
+    CMD_AUTO_UPDATE_3H = 40325,
+    CMD_UPDATE_AT_START = 40326,
     CMD_RETENTION_ALL = 40348,    // keep every item (the default)
     CMD_RETENTION_LIMIT = 40349,  // keep kRetentionDays days, kRetentionItems a feed
     CMD_SYNC_ACCOUNT = 40370,     // the sync account dialog ("同步账户")
@@ -59,6 +66,11 @@ enum Command : int {
 // favourites are always kept).
 inline constexpr int kRetentionDays = 30;
 inline constexpr int kRetentionItems = 500;
+
+// The commands of the automatic update intervals, in the order of
+// kAutoUpdateChoices (base/CUpdateOptions.h).
+inline constexpr int kAutoUpdateCommands[] = {CMD_AUTO_UPDATE_OFF, CMD_AUTO_UPDATE_30MIN,
+                                              CMD_AUTO_UPDATE_1H, CMD_AUTO_UPDATE_3H};
 
 // Soft-key bars, each with the menu of the same number.
 enum SoftKeyBarId : int {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "base/CUpdateOptions.h"
 #include "base/Strings.h"
 #include "ui/CFeedTree.h"
 #include "ui/CHtmlView.h"
@@ -24,6 +25,17 @@ namespace {
 // Font-size commands by level, 0 smallest .. 4 largest.
 constexpr int kFontCommands[] = {CMD_FONT_SMALLEST, CMD_FONT_SMALLER, CMD_FONT_MEDIUM,
                                  CMD_FONT_LARGER, CMD_FONT_LARGEST};
+
+// The automatic update interval a command sets, in minutes; -1 for another
+// command.
+int AutoUpdateMinutes(int command) {
+    for (size_t i = 0; i < std::size(kAutoUpdateCommands); ++i) {
+        if (kAutoUpdateCommands[i] == command) {
+            return kAutoUpdateChoices[i];
+        }
+    }
+    return -1;
+}
 
 int FontLevel(int command) {
     for (int level = 0; level <= kMaxFontSize; ++level) {
@@ -152,6 +164,13 @@ void CMainFrame::OnCommand(int command) {
             SaveSettingsShown();
             break;
         }
+        case CMD_AUTO_UPDATE_OFF:
+        case CMD_AUTO_UPDATE_30MIN:
+        case CMD_AUTO_UPDATE_1H:
+        case CMD_AUTO_UPDATE_3H:
+        case CMD_UPDATE_AT_START:
+            ChangeAutomaticUpdates(command);
+            break;
         // Item page screen.
         case CMD_BACK_TO_LIST:
             BackToList();
@@ -230,10 +249,15 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
     const CCatalogueNode* node = catalogue.Selected();
     const bool updating = updateState != UpdateState::Idle;
     const bool favouritesExist = FeedStoreExists(kFavouriteStore);
+    const CUpdateOptions updateOptions = LoadUpdateOptions();
     for (QAction* action : menu->findChildren<QAction*>()) {
         const int command = action->data().toInt();
         if (const int level = FontLevel(command); level >= 0) {
             action->setChecked(level == settings.fontSize);
+            continue;
+        }
+        if (const int minutes = AutoUpdateMinutes(command); minutes >= 0) {
+            action->setChecked(minutes == updateOptions.autoUpdateMinutes);
             continue;
         }
         switch (command) {
@@ -284,6 +308,9 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
             case CMD_REMOVE_FAVOURITE:
                 action->setEnabled(favouritesView);
                 break;
+            case CMD_UPDATE_AT_START:
+                action->setChecked(updateOptions.updateAtStart);
+                break;
             case CMD_RETENTION_ALL:
                 action->setChecked(settings.keepDays == 0 && settings.keepItems == 0);
                 break;
@@ -299,6 +326,22 @@ void CMainFrame::UpdateMenuItems(QMenu* menu) {
                 break;
         }
     }
+}
+
+// The file is read again first, so that what else it holds (the limits,
+// maybe edited by hand) stays; the interval takes effect at once.
+void CMainFrame::ChangeAutomaticUpdates(int command) {
+    CUpdateOptions options = LoadUpdateOptions();
+    if (command == CMD_UPDATE_AT_START) {
+        options.updateAtStart = !options.updateAtStart;
+    } else {
+        options.autoUpdateMinutes = AutoUpdateMinutes(command);
+    }
+    if (!SaveUpdateOptions(options)) {
+        ShowStatus(LoadString(IDS_SAVE_FAILED));
+        return;
+    }
+    updates->SetAutomaticInterval(options.autoUpdateMinutes);
 }
 
 // Auto-scroll: while on, the page viewer is sent a Down-arrow press and

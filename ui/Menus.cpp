@@ -37,6 +37,11 @@ CMenuItem Item(int command) {
     return CMenuItem{command, LoadString(command), false, {}};
 }
 
+// The same, with a check mark.
+CMenuItem CheckItem(int command) {
+    return CMenuItem{command, LoadString(command), true, {}};
+}
+
 CMenuItem SubMenu(std::u16string_view text, std::vector<CMenuItem> items) {
     return CMenuItem{0, text, false, std::move(items)};
 }
@@ -85,6 +90,14 @@ const std::map<int, std::vector<CMenuItem>>& Popups() {
                      {
                          Item(CMD_RETENTION_ALL, LoadString(IDS_RETENTION_ALL), true),
                          Item(CMD_RETENTION_LIMIT, RetentionLimitText(), true),
+                     }),
+             SubMenu(LoadString(IDS_AUTO_UPDATE),
+                     {
+                         CheckItem(CMD_AUTO_UPDATE_OFF),
+                         CheckItem(CMD_AUTO_UPDATE_30MIN),
+                         CheckItem(CMD_AUTO_UPDATE_1H),
+                         CheckItem(CMD_AUTO_UPDATE_3H),
+                         CheckItem(CMD_UPDATE_AT_START),
                      }),
              Item(CMD_FAVOURITES, u"我的收藏"),
              Item(CMD_FULL_SCREEN, u"全屏显示", true),

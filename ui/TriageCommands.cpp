@@ -210,7 +210,12 @@ void CMainFrame::RunSearch() {
     if (pageView) {
         pageView->hide();
     }
-    itemList->FillFromItems(std::move(found));
+    // Retention may prune results while they are shown: the search is made
+    // again then (SendPruned).
+    itemList->FillFromItems(
+        std::move(found), [text = dialog.text, stores](std::vector<CNewsItem>& items) {
+            return SearchItems(text, stores, kSearchLimit, items) != SearchOutcome::Failed;
+        });
     ShowListInsteadOfTree();
     ShowScreen(Screen::ItemList);
     if (SearchIndexing()) {

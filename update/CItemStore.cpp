@@ -7,8 +7,12 @@
 #include "platform/CSqliteDb.h"
 #include "platform/CSqliteStatement.h"
 #include "update/CPositionCache.h"
+#include "update/ItemStoreConnection.h"
 
 namespace vantrel {
+
+using itemstore::IsDiskFailure;
+using itemstore::Run;
 
 namespace {
 
@@ -84,109 +88,13 @@ bool ValidName(const std::u16string& name) {
     return !name.empty() && name.size() <= kMaxStoreNameLength;
 }
 
-// Runs statement once and resets it; true when it completed. rc receives
-// the step's result code when given.
-bool Run(CSqliteStatement& statement, int* rc = nullptr) {
-    int result = statement.Step();
-    statement.Reset();
-    if (rc) {
-        *rc = result;
-    }
-    return result == SQLITE_DONE;
-}
-
-// A result code that says the volume's file could not be written: the disk
-// is full or failing, so the writes that follow would fail the same way.
-bool IsDiskFailure(int rc) {
-    const int primary = rc & 0xFF;
-    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
-}
-
 // The text of the unread state in SQL. The statements that look for unread
-// records name it as a constant, so that the partial index recordsUnread
-// (ItemVolume.cpp) can serve them; it is no value from outside.
+// records (ItemStoreTriage.cpp) name it as a constant, so that the partial
+// index recordsUnread (ItemVolume.cpp) can serve them; it is no value from
+// outside.
 static_assert(sizeof(kUnreadText) == sizeof(u"UnRead"));
 
-// One group of writes that lands whole or not at all: its own transaction
-// (BEGIN IMMEDIATE, so it waits for another writer instead of failing
-// later), or a savepoint inside a batch already open.
-class CWriteScope {
-public:
-    explicit CWriteScope(CSqliteDb& db) : db(db) {
-        nested = db.InTransaction();
-        rc = db.Exec(nested ? "SAVEPOINT pruneOrMark" : "BEGIN IMMEDIATE");
-    }
-    ~CWriteScope() {
-        if (rc == SQLITE_OK && !done) {
-            db.Exec(nested ? "ROLLBACK TO pruneOrMark" : "ROLLBACK");
-            if (nested) {
-                db.Exec("RELEASE pruneOrMark");
-            }
-        }
-    }
-    CWriteScope(const CWriteScope&) = delete;
-    CWriteScope& operator=(const CWriteScope&) = delete;
-    bool Started() const { return rc == SQLITE_OK; }
-    // Keeps the writes; false (and they are dropped) when the commit fails,
-    // with its result code in *result when given.
-    bool Commit(int* result = nullptr) {
-        int commit = db.Exec(nested ? "RELEASE pruneOrMark" : "COMMIT");
-        if (result) {
-            *result = commit;
-        }
-        done = commit == SQLITE_OK;
-        return done;
-    }
-
-private:
-    CSqliteDb& db;
-    bool nested = false;
-    bool done = false;
-    int rc = SQLITE_OK;
-};
-
 }  // namespace
-
-// One open database: the connection and the statements made on it, prepared
-// when first used.
-struct CItemStore::CConnection {
-    CSqliteDb db;
-    int64_t databaseId = 0;
-    bool descending = true;
-    int64_t current = 0;  // record id of the current record
-    CSqliteStatement insert, update, read, findLink, findKey, findUnkeyed, exists, state;
-    CSqliteStatement index, tombstone;
-    int tombstones = -1;  // whether the store has any (1) or none (0); -1: not asked yet
-
-    CSqliteStatement& Prepared(CSqliteStatement& statement, const char* sql) {
-        if (!statement.Ok()) {
-            statement = CSqliteStatement(db, sql);
-        }
-        return statement;
-    }
-    const char* OrderBy() const {
-        return descending ? " ORDER BY pubTime DESC, id DESC" : " ORDER BY pubTime ASC, id ASC";
-    }
-    // Queues the record for the search index (IndexSearchBacklog indexes it
-    // later, off the path that stores items).
-    bool Queue(int64_t recordId, int* rc) {
-        auto& s = Prepared(index, "INSERT OR IGNORE INTO searchBacklog(id) VALUES(?)");
-        s.Bind(1, recordId);
-        return Run(s, rc);
-    }
-    // Generation and record count of the database; false when it is gone.
-    bool State(int64_t& generation, int64_t& count) {
-        auto& s = Prepared(state, "SELECT generation, recordCount FROM stores WHERE id = ?");
-        s.Bind(1, databaseId);
-        bool found = s.Step() == SQLITE_ROW;
-        if (found) {
-            generation = s.ColumnInt64(0);
-            count = s.ColumnInt64(1);
-        }
-        s.Reset();
-        return found;
-    }
-};
 
 CItemStore::CItemStore() = default;
 
@@ -225,26 +133,37 @@ bool CItemStore::Create(const std::u16string& name, const CStoreProp& sortOrder)
     return databaseId != 0;
 }
 
+std::unique_ptr<CItemStore::CConnection>& CItemStore::IdleConnection() {
+    thread_local std::unique_ptr<CConnection> idle;
+    return idle;
+}
+
 bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
     Close();
-    auto open = std::make_unique<CConnection>();
-    if (!ConnectVolume(open->db)) {
-        return false;
+    std::unique_ptr<CConnection> open = std::move(IdleConnection());
+    const uint64_t mount = VolumeMountCount();
+    if (!open || open->mount != mount) {
+        open = std::make_unique<CConnection>();
+        open->mount = mount;
+        if (!ConnectVolume(open->db)) {
+            return false;
+        }
     }
-    CSqliteStatement query(open->db, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
+    auto& query =
+        open->Prepared(open->find, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
     query.Bind(1, name);
-    if (query.Step() != SQLITE_ROW) {
+    const bool found = query.Step() == SQLITE_ROW;
+    const int64_t id = found ? query.ColumnInt64(0) : 0;
+    const uint32_t tag = found ? static_cast<uint32_t>(query.ColumnInt64(1)) : 0;
+    const uint16_t flags = found ? static_cast<uint16_t>(query.ColumnInt64(2)) : 0;
+    query.Reset();
+    if (!found || (sortOrder && (sortOrder->Tag() != tag || sortOrder->SortFlags() != flags))) {
+        IdleConnection() = std::move(open);
         return false;
     }
-    uint32_t tag = static_cast<uint32_t>(query.ColumnInt64(1));
-    uint16_t flags = static_cast<uint16_t>(query.ColumnInt64(2));
-    if (sortOrder && (sortOrder->Tag() != tag || sortOrder->SortFlags() != flags)) {
-        return false;
-    }
-    open->databaseId = query.ColumnInt64(0);
+    open->databaseId = id;
     open->descending = (flags & kSortDescending) != 0;
-    query = CSqliteStatement();
-    databaseId = static_cast<uint32_t>(open->databaseId);
+    databaseId = static_cast<uint32_t>(id);
     connection = std::move(open);
     return true;
 }
@@ -254,6 +173,17 @@ bool CItemStore::Close() {
         return false;
     }
     EndBatch();
+    // Kept for the next Open only when it holds nothing of this database:
+    // no transaction (every statement is reset after use) and no state.
+    if (!connection->db.InTransaction()) {
+        // Waiting, it holds no cached pages (the file's pages it maps are
+        // the system's file cache).
+        sqlite3_db_release_memory(connection->db.Handle());
+        connection->databaseId = 0;
+        connection->current = 0;
+        connection->tombstones = -1;
+        IdleConnection() = std::move(connection);
+    }
     connection.reset();
     return true;
 }
@@ -376,11 +306,9 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
             diskFailed = IsDiskFailure(rc);
             return 0;
         }
+        // A new record is above the search index's high-water mark: the
+        // indexer finds it without a queue row (ItemVolume.cpp, layout 5).
         record.recordId = c.db.LastInsertId();
-        if (!c.Queue(record.recordId, &rc)) {
-            diskFailed = IsDiskFailure(rc);
-            return 0;  // the record stays out of the index: the batch is dropped
-        }
         diskFailed = false;
         return record.recordId;
     }
@@ -497,193 +425,6 @@ bool CItemStore::DeleteRecord(int64_t recordId) {
         c.current = 0;
     }
     return done;
-}
-
-bool CItemStore::MarkAllRead(bool favouriteCopies) {
-    if (!connection) {
-        return false;
-    }
-    CConnection& c = *connection;
-    CWriteScope scope(c.db);
-    if (!scope.Started()) {
-        return false;
-    }
-    CSqliteStatement mark(c.db,
-                          "UPDATE records SET readState = ?2 "
-                          "WHERE store = ?1 AND readState = 'UnRead'");
-    mark.Bind(1, c.databaseId).Bind(2, ReadStateText(ReadState::Read));
-    int rc = SQLITE_OK;
-    bool done = Run(mark, &rc);
-    if (done && favouriteCopies) {
-        CSqliteStatement copies(
-            c.db,
-            "UPDATE records SET readState = ?2 "
-            "WHERE store = (SELECT id FROM stores WHERE name = ?3) AND store <> ?1 "
-            "AND readState = 'UnRead' AND ("
-            "(link <> '' AND link IN (SELECT link FROM records WHERE store = ?1 AND link <> '')) "
-            "OR (itemKey IS NOT NULL AND itemKey IN "
-            "(SELECT itemKey FROM records WHERE store = ?1 AND itemKey IS NOT NULL)))");
-        copies.Bind(1, c.databaseId)
-            .Bind(2, ReadStateText(ReadState::Read))
-            .Bind(3, std::u16string_view(kFavouriteStore));
-        done = Run(copies, &rc);
-    }
-    done = done && scope.Commit(&rc);
-    diskFailed = !done && IsDiskFailure(rc);
-    return done;
-}
-
-int64_t CItemStore::NextUnread(int64_t afterRecordId) {
-    if (!connection) {
-        return 0;
-    }
-    CConnection& c = *connection;
-    std::string sql = "SELECT id FROM records WHERE store = ?1 AND readState = 'UnRead'";
-    if (afterRecordId != 0) {
-        sql += c.descending ? " AND (pubTime, id) < " : " AND (pubTime, id) > ";
-        sql += "(SELECT pubTime, id FROM records WHERE id = ?2 AND store = ?1)";
-    }
-    sql += c.OrderBy();
-    sql += " LIMIT 1";
-    CSqliteStatement query(c.db, sql.c_str());
-    query.Bind(1, c.databaseId);
-    if (afterRecordId != 0) {
-        query.Bind(2, afterRecordId);
-    }
-    return query.Step() == SQLITE_ROW ? query.ColumnInt64(0) : 0;
-}
-
-bool CItemStore::IsTombstoned(std::u16string_view linkOrKey) {
-    if (!connection) {
-        return false;
-    }
-    CConnection& c = *connection;
-    // Most stores have none: the duplicate test then asks nothing per item.
-    if (c.tombstones < 0) {
-        CSqliteStatement any(c.db, "SELECT EXISTS(SELECT 1 FROM tombstones WHERE store = ?)");
-        any.Bind(1, c.databaseId);
-        c.tombstones = any.Step() == SQLITE_ROW && any.ColumnInt64(0) == 0 ? 0 : 1;
-    }
-    if (c.tombstones == 0) {
-        return false;
-    }
-    auto& s = c.Prepared(c.tombstone, "SELECT 1 FROM tombstones WHERE store = ? AND link = ?");
-    s.Bind(1, c.databaseId).Bind(2, linkOrKey);
-    bool found = s.Step() == SQLITE_ROW;
-    s.Reset();
-    return found;
-}
-
-bool CItemStore::ForgetTombstonesExcept(const std::vector<std::u16string>& listed) {
-    if (!connection) {
-        return false;
-    }
-    CConnection& c = *connection;
-    std::vector<std::u16string> gone;
-    {
-        CSqliteStatement query(c.db, "SELECT link FROM tombstones WHERE store = ?");
-        query.Bind(1, c.databaseId);
-        while (query.Step() == SQLITE_ROW) {
-            std::u16string_view link = query.ColumnText(0);
-            if (std::find(listed.begin(), listed.end(), link) == listed.end()) {
-                gone.emplace_back(link);
-            }
-        }
-    }
-    if (gone.empty()) {
-        return true;
-    }
-    CWriteScope scope(c.db);
-    if (!scope.Started()) {
-        return false;
-    }
-    CSqliteStatement drop(c.db, "DELETE FROM tombstones WHERE store = ? AND link = ?");
-    for (const std::u16string& link : gone) {
-        drop.Bind(1, c.databaseId).Bind(2, link);
-        if (!Run(drop)) {
-            return false;
-        }
-    }
-    return scope.Commit();
-}
-
-int64_t CItemStore::Prune(int64_t olderThan, uint32_t keepItems) {
-    if (!connection) {
-        return -1;
-    }
-    CConnection& c = *connection;
-    if (olderThan == 0 && keepItems == 0) {
-        return 0;
-    }
-    // The candidates newest first: read, and no copy among the favourites.
-    struct Victim {
-        int64_t id;
-        std::u16string mark;  // link, or item key; empty: no tombstone
-    };
-    std::vector<Victim> victims;
-    {
-        std::string sql =
-            "SELECT r.id, r.pubTime, r.link, r.itemKey FROM records r "
-            "WHERE r.store = ?1 AND r.readState IS NOT 'UnRead' "
-            "AND NOT EXISTS (SELECT 1 FROM records f WHERE r.link <> '' AND f.link = r.link "
-            "AND f.store = (SELECT id FROM stores WHERE name = ?2)) "
-            "AND NOT EXISTS (SELECT 1 FROM records f WHERE r.itemKey IS NOT NULL "
-            "AND f.itemKey = r.itemKey AND f.store = (SELECT id FROM stores WHERE name = ?2))";
-        sql += c.descending ? " ORDER BY r.pubTime DESC, r.id DESC"
-                            : " ORDER BY r.pubTime ASC, r.id ASC";
-        CSqliteStatement query(c.db, sql.c_str());
-        query.Bind(1, c.databaseId).Bind(2, std::u16string_view(kFavouriteStore));
-        uint32_t kept = 0;
-        int rc;
-        while ((rc = query.Step()) == SQLITE_ROW) {
-            const bool tooOld = olderThan != 0 && query.ColumnInt64(1) < olderThan;
-            const bool tooMany = keepItems != 0 && kept >= keepItems;
-            if (!tooOld && !tooMany) {
-                ++kept;
-                continue;
-            }
-            Victim& victim = victims.emplace_back();
-            victim.id = query.ColumnInt64(0);
-            victim.mark = query.ColumnText(2);
-            if (victim.mark.empty() && !query.ColumnIsNull(3)) {
-                victim.mark = query.ColumnText(3);
-            }
-        }
-        if (rc != SQLITE_DONE) {
-            return -1;
-        }
-    }
-    if (victims.empty()) {
-        return 0;
-    }
-    CWriteScope scope(c.db);
-    if (!scope.Started()) {
-        return -1;
-    }
-    CSqliteStatement bury(c.db, "INSERT OR IGNORE INTO tombstones(store, link) VALUES(?, ?)");
-    CSqliteStatement drop(c.db, "DELETE FROM records WHERE id = ?");
-    int rc = SQLITE_OK;
-    c.tombstones = -1;  // asked again, whatever this prune leaves
-    for (const Victim& victim : victims) {
-        if (!victim.mark.empty()) {
-            bury.Bind(1, c.databaseId).Bind(2, victim.mark);
-            if (!Run(bury, &rc)) {
-                diskFailed = IsDiskFailure(rc);
-                return -1;
-            }
-        }
-        drop.Bind(1, victim.id);
-        if (!Run(drop, &rc)) {
-            diskFailed = IsDiskFailure(rc);
-            return -1;
-        }
-    }
-    if (!scope.Commit(&rc)) {
-        diskFailed = IsDiskFailure(rc);
-        return -1;
-    }
-    c.current = 0;
-    return static_cast<int64_t>(victims.size());
 }
 
 bool CItemStore::BeginBatch() {

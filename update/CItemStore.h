@@ -3,8 +3,11 @@
 // plus "Favourite", all in the volume mounted by MountVolume (ItemVolume.h).
 //
 // A CItemStore works on one database at a time through its own connection to
-// the volume, made by Open and dropped by Close, so stores on different
-// threads never share a connection. Records are addressed by position in the
+// the volume, taken by Open and given back by Close, so stores on different
+// threads never share a connection. A closed store's connection (with its
+// prepared statements) waits for the next Open on the same thread while the
+// same volume stays mounted: making one costs more than storing a feed's
+// items. Records are addressed by position in the
 // database's sort order (position 0 is the first in that order: with the
 // descending publication time of item databases, the newest item; equal
 // times put the record stored last first) or by record id.
@@ -141,6 +144,8 @@ public:
 
 private:
     struct CConnection;
+    // The connection that waits for this thread's next Open.
+    static std::unique_ptr<CConnection>& IdleConnection();
     std::unique_ptr<CConnection> connection;
     uint32_t databaseId = 0;
     bool diskFailed = false;

@@ -6,6 +6,7 @@
 #include "update/ItemVolume.h"
 #include "update/SearchIndex.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,27 +102,39 @@ SearchOutcome SearchItems(std::u16string_view text, const std::vector<std::u16st
     return SearchOutcome::Done;
 }
 
+namespace {
+
+// The backlog: the queued ids and the records above the high-water mark,
+// each once (a record above the mark is queued too when its text changed).
+constexpr char kBacklogCount[] =
+    "SELECT count(*) FROM (SELECT id FROM searchBacklog UNION "
+    "SELECT id FROM records WHERE id > (SELECT indexedUpTo FROM searchMark))";
+
+// A connection for the backlog. Counting the records above the mark and
+// indexing them read their rows, after a first update the whole volume:
+// through a map of the file every page read would count as the process's
+// memory until the connection closes, so these read through the page cache,
+// whose memory is bounded.
+bool ConnectUnmapped(CSqliteDb& db) {
+    return ConnectVolume(db) && db.Exec("PRAGMA mmap_size=0") == SQLITE_OK;
+}
+
+}  // namespace
+
 int64_t SearchBacklog() {
     CSqliteDb db;
-    if (!ConnectVolume(db)) {
+    if (!ConnectUnmapped(db)) {
         return -1;
     }
-    return db.QueryInt("SELECT count(*) FROM searchBacklog", -1);
+    return db.QueryInt(kBacklogCount, -1);
 }
 
 int64_t IndexSearchBacklog(size_t batch) {
     CSqliteDb db;
-    if (!ConnectVolume(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+    if (!ConnectUnmapped(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         return -1;
     }
-    // A queued id always has its record (removing a record removes its id),
-    // but an id without one is still taken off the queue.
-    CSqliteStatement query(db,
-                           "SELECT b.id, r.id IS NOT NULL, r.title, r.description "
-                           "FROM searchBacklog b LEFT JOIN records r ON r.id = b.id "
-                           "ORDER BY b.id DESC LIMIT ?");
-    query.Bind(1, static_cast<int64_t>(batch));
-    // The batch is read before the queue changes under it.
+    // The batch is read before the queue and the mark change under it.
     struct CQueued {
         int64_t id = 0;
         bool exists = false;
@@ -129,16 +142,50 @@ int64_t IndexSearchBacklog(size_t batch) {
     };
     std::vector<CQueued> queued;
     int rc = SQLITE_DONE;
-    while ((rc = query.Step()) == SQLITE_ROW) {
-        queued.push_back({query.ColumnInt64(0), query.ColumnInt64(1) != 0,
-                          std::u16string(query.ColumnText(2)),
-                          SearchableText(query.ColumnText(3))});
+    auto readBatch = [&](CSqliteStatement& query) {
+        while ((rc = query.Step()) == SQLITE_ROW) {
+            queued.push_back({query.ColumnInt64(0), query.ColumnInt64(1) != 0,
+                              std::u16string(query.ColumnText(2)),
+                              SearchableText(query.ColumnText(3))});
+        }
+        query.Reset();
+        return rc == SQLITE_DONE;
+    };
+    // First the records above the mark, newest first: they are newer than
+    // any queued id. The mark moves to the newest of them; those the batch
+    // cannot take join the queue, so the newest ids still go first.
+    const int64_t mark = db.QueryInt("SELECT indexedUpTo FROM searchMark", -1);
+    bool ok = mark >= 0;
+    if (ok) {
+        CSqliteStatement fresh(db,
+                               "SELECT id, 1, title, description FROM records WHERE id > ? "
+                               "ORDER BY id DESC LIMIT ?");
+        fresh.Bind(1, mark).Bind(2, static_cast<int64_t>(batch));
+        ok = readBatch(fresh);
     }
-    query.Reset();
+    if (ok && !queued.empty()) {
+        CSqliteStatement move(db,
+                              "INSERT OR IGNORE INTO searchBacklog(id) "
+                              "SELECT id FROM records WHERE id > ?1 AND id < ?2");
+        move.Bind(1, mark).Bind(2, queued.back().id);
+        CSqliteStatement raise(db, "UPDATE searchMark SET indexedUpTo = ?");
+        raise.Bind(1, queued.front().id);
+        ok = (queued.size() < batch || move.Step() == SQLITE_DONE) && raise.Step() == SQLITE_DONE;
+    }
+    // Then the queue. A queued id always has its record (removing a record
+    // removes its id), but an id without one is still taken off the queue.
+    if (ok && queued.size() < batch) {
+        CSqliteStatement query(db,
+                               "SELECT b.id, r.id IS NOT NULL, r.title, r.description "
+                               "FROM searchBacklog b LEFT JOIN records r ON r.id = b.id "
+                               "WHERE b.id < ?1 ORDER BY b.id DESC LIMIT ?2");
+        query.Bind(1, queued.empty() ? std::numeric_limits<int64_t>::max() : queued.back().id)
+            .Bind(2, static_cast<int64_t>(batch - queued.size()));
+        ok = readBatch(query);
+    }
     CSqliteStatement drop(db, "DELETE FROM searchIndex WHERE rowid = ?");
     CSqliteStatement add(db, "INSERT INTO searchIndex(rowid, title, body) VALUES(?, ?, ?)");
     CSqliteStatement done(db, "DELETE FROM searchBacklog WHERE id = ?");
-    bool ok = rc == SQLITE_DONE;
     for (size_t i = 0; ok && i < queued.size(); ++i) {
         const CQueued& q = queued[i];
         drop.Bind(1, q.id);
@@ -153,6 +200,8 @@ int64_t IndexSearchBacklog(size_t batch) {
         ok = ok && done.Step() == SQLITE_DONE;
         done.Reset();
     }
+    // Nothing is left above the mark (it stands at the newest record taken,
+    // or nothing was above it): the queue is the backlog.
     const int64_t left = ok ? db.QueryInt("SELECT count(*) FROM searchBacklog", -1) : -1;
     if (!ok || left < 0 || db.Exec("COMMIT") != SQLITE_OK) {
         db.Exec("ROLLBACK");

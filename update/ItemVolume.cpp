@@ -28,6 +28,7 @@ std::string volumePath;  // UTF-8; empty when nothing is mounted
 // store operations instead of being rebuilt by each of them.
 CSqliteDb mountConnection;
 std::atomic<int> busyTimeout{5000};
+std::atomic<uint64_t> mountCount{0};
 
 // Layout 1. A database of the volume is a row of `stores`; its records are
 // the rows of `records` that name it. The counters in `stores` are kept by
@@ -148,10 +149,33 @@ END;
 PRAGMA user_version = 4;
 )sql";
 
+// Layout 5: storing a record writes no row for the search index. The
+// records the index lacks are those above a high-water mark of record ids
+// (searchMark.indexedUpTo, one row) and the ids still in searchBacklog (the
+// records stored before layout 4, and records whose text changed), so an
+// insert costs nothing for search. Record ids are not AUTOINCREMENT: once
+// the highest record goes, a new record can get an id at or below the
+// mark, so removing a record lowers the mark to the highest id left
+// whenever it stood above it. Every record of a layout 4 volume that is
+// not in the backlog is indexed: the mark starts at the highest id.
+const char* const kLayout5 = R"sql(
+CREATE TABLE searchMark(indexedUpTo INTEGER NOT NULL);
+INSERT INTO searchMark SELECT coalesce(max(id), 0) FROM records;
+DROP TRIGGER recordUnindexed;
+CREATE TRIGGER recordUnindexed AFTER DELETE ON records BEGIN
+    DELETE FROM searchIndex WHERE rowid = OLD.id;
+    DELETE FROM searchBacklog WHERE id = OLD.id;
+    UPDATE searchMark SET indexedUpTo =
+        min(indexedUpTo, (SELECT coalesce(max(id), 0) FROM records))
+        WHERE indexedUpTo >= OLD.id;
+END;
+PRAGMA user_version = 5;
+)sql";
+
 // Patches from one layout to the next, in order: kPatches[v - 1] brings a
 // volume of layout v - 1 to layout v. All the patches a volume needs run in
 // one transaction.
-const char* const kPatches[] = {kLayout1, kLayout2, kLayout3, kLayout4};
+const char* const kPatches[] = {kLayout1, kLayout2, kLayout3, kLayout4, kLayout5};
 static_assert(std::size(kPatches) == kVolumeVersion);
 
 enum class Outcome { Mounted, Damaged, Refused };
@@ -301,6 +325,7 @@ std::u16string ItemVolumePath() {
 
 bool MountVolume(const std::u16string& path) {
     std::lock_guard lock(volumeMutex);
+    ++mountCount;
     mountConnection.Close();
     volumePath.clear();
     CPositionCache::Clear();
@@ -322,6 +347,10 @@ bool MountVolume(const std::u16string& path) {
     volumePath = file.string();
     mountConnection = std::move(db);
     return true;
+}
+
+uint64_t VolumeMountCount() {
+    return mountCount;
 }
 
 std::u16string MountedVolumePath() {

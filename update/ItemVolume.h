@@ -3,6 +3,7 @@
 // every item database. It is mounted once at start-up and stays mounted; each
 // store operation then opens its own connection to it, so the update worker
 // and the user interface use it at the same time (WAL journal, busy wait).
+#include <cstdint>
 #include <string>
 
 namespace vantrel {
@@ -17,7 +18,7 @@ std::u16string ItemVolumePath();
 
 // The layout version this program writes. A volume of a newer layout is
 // refused, never rewritten.
-inline constexpr int kVolumeVersion = 4;
+inline constexpr int kVolumeVersion = 5;
 
 // Mounts the volume file at path, creating it when missing. A file that is
 // not a volume (damaged, or some other file) is moved aside to
@@ -26,6 +27,10 @@ inline constexpr int kVolumeVersion = 4;
 // in another program, cannot be read or written for lack of rights, or was
 // written by a newer version; also when no new volume can be made.
 bool MountVolume(const std::u16string& path);
+
+// Changes with every MountVolume: a connection made under another value
+// belongs to a volume no longer mounted.
+uint64_t VolumeMountCount();
 
 // The path of the mounted volume; empty when none is mounted.
 std::u16string MountedVolumePath();

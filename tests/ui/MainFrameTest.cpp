@@ -9,10 +9,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "base/CSettings.h"
+#include "base/CUpdateOptions.h"
+#include "base/Strings.h"
 #include "catalogue/CFeedListFile.h"
 #include "platform/Text.h"
 #include "platform_qt/MessageBox.h"
@@ -470,6 +475,59 @@ TEST_F(MainFrameTest, ClosingDeletesNoItemStoreWhileDeletingANodeDoes) {
         EXPECT_FALSE(FeedStoreExists(u"2.xml"));
     }
     EXPECT_TRUE(FeedStoreExists(u"1.xml"));
+}
+
+// The automatic update entries save update.conf, keeping what else it holds,
+// and the timer follows at once; the menu shows what was saved. A file that
+// cannot be written changes nothing and says so.
+TEST_F(MainFrameTest, AutomaticUpdatesFromTheMenuSaveUpdateConfAndSetTheTimer) {
+    CUpdateOptions edited;
+    edited.maxFeedMb = 7;  // as a hand edit left it
+    ASSERT_TRUE(SaveUpdateOptions(edited));
+    CMainFrame frame;
+    frame.show();
+    auto timerMinutes = [&] {
+        const QTimer* timer = frame.Updates()->AutomaticTimer();
+        return timer && timer->isActive() ? timer->interval() / 60000 : 0;
+    };
+    EXPECT_EQ(timerMinutes(), 0) << "off by default";
+
+    struct Case {
+        int command;
+        int minutes;
+    };
+    const Case cases[] = {{CMD_AUTO_UPDATE_1H, 60},
+                          {CMD_AUTO_UPDATE_30MIN, 30},
+                          {CMD_AUTO_UPDATE_3H, 180},
+                          {CMD_AUTO_UPDATE_OFF, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        frame.OnCommand(c.command);
+        const CUpdateOptions saved = LoadUpdateOptions();
+        EXPECT_EQ(saved.autoUpdateMinutes, c.minutes);
+        EXPECT_EQ(saved.maxFeedMb, 7);
+        EXPECT_EQ(timerMinutes(), c.minutes);
+        std::map<int, QAction*> actions = OpenMenu(frame);
+        for (size_t i = 0; i < std::size(kAutoUpdateCommands); ++i) {
+            ASSERT_TRUE(actions[kAutoUpdateCommands[i]]);
+            EXPECT_EQ(actions[kAutoUpdateCommands[i]]->isChecked(),
+                      kAutoUpdateChoices[i] == c.minutes);
+        }
+    }
+
+    frame.OnCommand(CMD_UPDATE_AT_START);
+    EXPECT_TRUE(LoadUpdateOptions().updateAtStart);
+    EXPECT_TRUE(OpenMenu(frame)[CMD_UPDATE_AT_START]->isChecked());
+    EXPECT_EQ(timerMinutes(), 0) << "the switch leaves the interval as it was";
+    frame.OnCommand(CMD_UPDATE_AT_START);
+    EXPECT_FALSE(LoadUpdateOptions().updateAtStart);
+
+    // update.conf cannot be replaced (a folder stands in its place).
+    std::filesystem::remove(UpdateOptionsPath());
+    std::filesystem::create_directory(UpdateOptionsPath());
+    frame.OnCommand(CMD_AUTO_UPDATE_1H);
+    EXPECT_EQ(timerMinutes(), 0);
+    EXPECT_EQ(Status(frame)->text().toStdU16String(), LoadString(IDS_SAVE_FAILED));
 }
 
 }  // namespace

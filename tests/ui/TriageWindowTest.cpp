@@ -253,6 +253,33 @@ TEST_F(TriageWindowTest, TheItemListFollowsRetention) {
     EXPECT_EQ(Unread(u"Feed A"), 0) << "A2 was opened";
 }
 
+// Retention prunes a result of the search the list shows: the search is made
+// again, so no row names a pruned record and the selection keeps its record.
+TEST_F(TriageWindowTest, SearchResultsFollowRetention) {
+    Start();
+    ASSERT_TRUE(test::WaitUntil([&] { return !frame->SearchIndexing(); }));
+    test::CDialogDriver<CTextDialog> search([](CTextDialog* dialog) {
+        test::Control<QLineEdit>(dialog, CTextDialog::IDC_TEXT_EDIT)
+            ->setText(QStringLiteral("智能"));
+        dialog->SendCommand(CMD_OK);
+    });
+    frame->OnCommand(CMD_SEARCH);
+    ASSERT_TRUE(search.Ran());
+    CItemList* list = frame->ItemList();
+    ASSERT_EQ(list->RowCount(), 2);
+    list->SelectRow(0);
+    list->MarkSelected(ReadState::Read);  // 人工智能 A3, of Feed A
+    list->SelectRow(1);                   // 智能手机 C1, of Feed C
+
+    Store(u"1.xml", {u"人工智能 A3", u"A2", u"A1"}, 28, CRetention{1, 0}, frame.get());
+    ASSERT_EQ(list->RowCount(), 1) << "the read A3 was pruned";
+    EXPECT_EQ(list->Row(0)->title, u"智能手机 C1");
+    EXPECT_EQ(list->SelectedRow(), 0) << "the selection stays on C1";
+    frame->OnCommand(CMD_OPEN_ITEM);
+    ASSERT_TRUE(test::WaitUntil([&] { return frame->CurrentScreen() == Screen::ItemPage; }));
+    EXPECT_EQ(Unread(u"Feed C"), 0) << "C1 was opened";
+}
+
 TEST_F(TriageWindowTest, ExportWritesTheCatalogueThatImportReadsBack) {
     Start();
     const std::u16string path = folder.Text() + u"/out.opml";

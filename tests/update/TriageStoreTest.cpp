@@ -267,7 +267,7 @@ TEST_F(TriageStoreTest, AnOlderVolumeGetsCountsAndIsIndexedInTheBackground) {
                           "DROP TRIGGER recordUnindexed; DROP INDEX recordsUnread; DROP INDEX "
                           "recordsByPubTime; "
                           "DROP TABLE tombstones; DROP TABLE searchIndex; "
-                          "DROP TABLE searchBacklog; "
+                          "DROP TABLE searchBacklog; DROP TABLE searchMark; "
                           "ALTER TABLE stores DROP COLUMN unreadCount; "
                           "PRAGMA user_version = 3;"),
                   SQLITE_OK)
@@ -288,6 +288,89 @@ TEST_F(TriageStoreTest, AnOlderVolumeGetsCountsAndIsIndexedInTheBackground) {
 
     IndexBacklog();
     EXPECT_EQ(Search(u"旧闻").size(), 26u);
+    EXPECT_EQ(ReadCounts(), Recount());
+}
+
+// Storing writes nothing for search: the indexer finds the records above its
+// high-water mark of ids, newest first, however many a batch can take.
+TEST_F(TriageStoreTest, TheIndexerTakesNewRecordsNewestFirstAcrossBatches) {
+    std::vector<CNewsItem> feed;  // newest first, as a feed lists them
+    for (int i = 25; i >= 1; --i) {
+        feed.push_back(Item(std::to_string(i), i, u"快讯 " + Ascii(std::to_string(i))));
+    }
+    Store(u"a.xml", feed);
+    EXPECT_EQ(SearchBacklog(), 25);
+    EXPECT_EQ(IndexSearchBacklog(10), 15);
+    EXPECT_EQ(Search(u"快讯"),
+              (TitleList{u"快讯 25", u"快讯 24", u"快讯 23", u"快讯 22", u"快讯 21", u"快讯 20",
+                         u"快讯 19", u"快讯 18", u"快讯 17", u"快讯 16"}));
+    // A record stored now is newer than those still waiting: it goes first.
+    Store(u"a.xml", {Item("26", 26, u"快讯 26")});
+    EXPECT_EQ(SearchBacklog(), 16);
+    EXPECT_EQ(IndexSearchBacklog(1), 15);
+    EXPECT_EQ(Search(u"快讯").size(), 11u);
+    EXPECT_EQ(Search(u"快讯")[0], u"快讯 26");
+    IndexBacklog();
+    EXPECT_EQ(Search(u"快讯").size(), 26u);
+}
+
+// Record ids are reused once the highest record goes: a record that gets an
+// id the indexer had already passed must still be indexed.
+TEST_F(TriageStoreTest, ARecordReusingARemovedIdIsStillIndexed) {
+    Store(u"a.xml", {Item("1", 1, u"first")});
+    Store(u"b.xml", {Item("2", 2, u"second"), Item("3", 3, u"third")});
+    IndexBacklog();
+    const int64_t highest = List(u"b.xml")[0].recordId;
+    ASSERT_TRUE(DeleteFeedStore(u"b.xml"));
+    EXPECT_EQ(SearchBacklog(), 0);
+
+    Store(u"c.xml", {Item("4", 4, u"reused")});
+    ASSERT_LE(List(u"c.xml")[0].recordId, highest) << "the fixture needs a reused id";
+    EXPECT_EQ(SearchBacklog(), 1);
+    IndexBacklog();
+    EXPECT_EQ(Search(u"reused"), (TitleList{u"reused"}));
+    EXPECT_EQ(Search(u"first"), (TitleList{u"first"}));
+    EXPECT_EQ(Search(u"second"), TitleList{});
+}
+
+// A volume of layout 4 queued every new record in searchBacklog. The upgrade
+// keeps what it indexed and what it queued, and new records are found above
+// the mark.
+TEST_F(TriageStoreTest, ALayout4VolumeKeepsItsIndexAndItsQueue) {
+    Store(u"a.xml", {Item("1", 1, u"indexed one"), Item("2", 2, u"indexed two")});
+    IndexBacklog();
+    Store(u"a.xml", {Item("3", 3, u"queued three")});
+    Mark(u"a.xml", 0, ReadState::Read);
+    const std::filesystem::path file = folder.Path() / "RSSBASE.dbs";
+    {
+        CSqliteDb db;
+        ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWrite), SQLITE_OK);
+        ASSERT_TRUE(RegisterSearchTokenizer(db.Handle()));
+        ASSERT_EQ(db.Exec("INSERT OR IGNORE INTO searchBacklog SELECT id FROM records "
+                          "WHERE id > (SELECT indexedUpTo FROM searchMark); "
+                          "DROP TABLE searchMark; DROP TRIGGER recordUnindexed; "
+                          "CREATE TRIGGER recordUnindexed AFTER DELETE ON records BEGIN "
+                          "DELETE FROM searchIndex WHERE rowid = OLD.id; "
+                          "DELETE FROM searchBacklog WHERE id = OLD.id; END; "
+                          "PRAGMA user_version = 4;"),
+                  SQLITE_OK)
+            << db.LastError();
+    }
+    ASSERT_TRUE(MountVolume(Utf8ToUtf16(file.string())));
+    {
+        CSqliteDb db;
+        ASSERT_TRUE(ConnectVolume(db));
+        EXPECT_EQ(db.QueryInt("PRAGMA user_version", -1), kVolumeVersion);
+    }
+    EXPECT_EQ(ReadCounts(), (Counts{{u"a.xml", {2, 3}}}));
+    EXPECT_EQ(SearchBacklog(), 1);
+    EXPECT_EQ(Search(u"indexed").size(), 2u);
+    EXPECT_EQ(Search(u"queued"), TitleList{});
+
+    Store(u"a.xml", {Item("4", 4, u"queued four")});
+    EXPECT_EQ(SearchBacklog(), 2);
+    IndexBacklog();
+    EXPECT_EQ(Search(u"queued"), (TitleList{u"queued four", u"queued three"}));
     EXPECT_EQ(ReadCounts(), Recount());
 }
 
