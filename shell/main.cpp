@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/StartupMarks.h"
 #include "platform/Paths.h"
 #include "platform_qt/QtHost.h"
 #include "platform_qt/Resources.h"
@@ -25,6 +26,7 @@
 namespace {
 
 int Run() {
+    vantrel::StartupMark("application");
     vantrel::InitResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/vantrel.svg")));
     // Ties the window to its installed desktop entry (icon and name in
@@ -37,11 +39,13 @@ int Run() {
         return 0;
     }
 
+    vantrel::StartupMark("single instance checked");
     vantrel::CQtHost host;
     vantrel::SetHost(&host);
     int code = 0;
     {
         vantrel::CMainFrame frame;
+        vantrel::StartupMark("window made");
         if (frame.Usable()) {
             std::unique_ptr<vantrel::CTestEvents> events = vantrel::CTestEvents::FromEnvironment();
             if (events) {
@@ -63,6 +67,7 @@ int Run() {
                              "find this window\n",
                              qPrintable(instance.ServerPath()));
             }
+            vantrel::StartupMark("window shown");
             if (events) {
                 events->Report(QStringLiteral("ready"));
             }
@@ -76,6 +81,7 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vantrel::StartupMark("main");
     // The web engine's sandbox cannot run as root; only then it is switched off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -5,7 +5,9 @@
 #include <QThread>
 #include <algorithm>
 #include <climits>
+#include <thread>
 
+#include "base/StartupMarks.h"
 #include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
 #include "platform_qt/DesktopNotify.h"
@@ -47,9 +49,22 @@ void RunOn(QObject* object, Call call) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
     LoadSettings(settings);
+    StartupMark("settings loaded");
+    // The data folder's default files and the item store are written and
+    // opened on a thread of their own while the widgets are built: on a first
+    // start they are a dozen synchronised writes, whose waits then overlap
+    // the widgets' work. Nothing BuildWidgets does reads the data folder's
+    // files or the store.
+    bool mounted = false;
+    std::thread prepare([&mounted] {
+        PrepareDataFolder();
+        mounted = MountItemStore();
+        StartupMark("data folder prepared, item store mounted");
+    });
     BuildWidgets();
-    PrepareDataFolder();
-    if (!MountItemStore()) {
+    StartupMark("widgets built");
+    prepare.join();
+    if (!mounted) {
         ShowMessage(nullptr, IDS_VOLUME_MOUNT_ERROR, IDS_WARNING);
         usable = false;
         return;
@@ -157,14 +172,18 @@ void CMainFrame::InitWindow() {
     catalogue.onChanged = [this] { tree->OnCatalogueChanged(); };
     scriptsAtStart = settings.allowScripts;
     feedList.LoadFeedList(catalogue);
+    StartupMark("feed list loaded");
     reservedFileName = ReserveFeedFileName(catalogue);
     setWindowTitle(LoadQString(IDS_APP_TITLE));
     tree->OnCatalogueChanged();
     tree->setFocus();
     tree->ScrollToTop();
+    StartupMark("tree filled");
     RefreshCounts();
+    StartupMark("counts read");
     ShowStatusText(LoadQString(IDS_WELCOME));
     StartSearchIndexing();
+    StartupMark("search indexing started");
 }
 
 // The page viewer is a web engine view: made at the first item page, so
