@@ -48,19 +48,19 @@ void RunOn(QObject* object, Call call) {
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
-    LoadSettings(settings);
-    StartupMark("settings loaded");
     // The data folder's default files and the item store are written and
-    // opened on a thread of their own while the widgets are built: on a first
-    // start they are a dozen synchronised writes, whose waits then overlap
-    // the widgets' work. Nothing BuildWidgets does reads the data folder's
-    // files or the store.
+    // opened on a thread of their own while the settings are read and the
+    // widgets are built: on a first start they are a dozen synchronised
+    // writes, whose waits then overlap the widgets' work. Nothing
+    // LoadSettings and BuildWidgets do reads those files or the store.
     bool mounted = false;
     std::thread prepare([&mounted] {
         PrepareDataFolder();
         mounted = MountItemStore();
         StartupMark("data folder prepared, item store mounted");
     });
+    LoadSettings(settings);
+    StartupMark("settings loaded");
     BuildWidgets();
     StartupMark("widgets built");
     prepare.join();
