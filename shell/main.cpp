@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "base/StartupMarks.h"
@@ -25,10 +28,34 @@
 
 namespace {
 
+// Makes call once the first paint of widget has been handled, from the event
+// loop; then deletes itself.
+class CAfterFirstPaint : public QObject {
+public:
+    CAfterFirstPaint(QWidget& widget, std::function<void()> call)
+        : QObject(&widget), call(std::move(call)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                call();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> call;
+};
+
 int Run() {
     vantrel::StartupMark("application");
     vantrel::InitResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/vantrel.svg")));
     // Ties the window to its installed desktop entry (icon and name in
     // task bars that look the entry up, e.g. under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
@@ -54,6 +81,12 @@ int Run() {
             // Maximised on a phone's screen, phone-shaped on a desktop, or as
             // the window was left; full screen from the start when saved so.
             frame.Placement()->ShowAtStart(frame.Settings().fullScreen);
+            // The window icon is an SVG drawn at several sizes for the window
+            // system (about 10 ms): it follows the first frame.
+            new CAfterFirstPaint(frame, [] {
+                QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/vantrel.svg")));
+                vantrel::StartupMark("window icon set");
+            });
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,
                              [&frame, &events] {
                                  frame.RestoreFromBackground();
