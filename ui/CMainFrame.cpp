@@ -49,21 +49,26 @@ void RunOn(QObject* object, Call call) {
 
 CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
     // The data folder's default files and the item store are written and
-    // opened on a thread of their own while the settings are read and the
-    // widgets are built: on a first start they are a dozen synchronised
-    // writes, whose waits then overlap the widgets' work. Nothing
-    // LoadSettings and BuildWidgets do reads those files or the store.
-    bool mounted = false;
-    std::thread prepare([&mounted] {
+    // opened on threads of their own while the settings are read and the
+    // widgets are built: on a first start they are a score of synchronised
+    // writes, whose waits then overlap each other and the widgets' work.
+    // Neither needs the other, and nothing LoadSettings and BuildWidgets do
+    // reads those files or the store.
+    std::thread prepare([] {
         PrepareDataFolder();
+        StartupMark("data folder prepared");
+    });
+    bool mounted = false;
+    std::thread mount([&mounted] {
         mounted = MountItemStore();
-        StartupMark("data folder prepared, item store mounted");
+        StartupMark("item store mounted");
     });
     LoadSettings(settings);
     StartupMark("settings loaded");
     BuildWidgets();
     StartupMark("widgets built");
     prepare.join();
+    mount.join();
     if (!mounted) {
         ShowMessage(nullptr, IDS_VOLUME_MOUNT_ERROR, IDS_WARNING);
         usable = false;
