@@ -145,7 +145,9 @@ van_kb=${second_median#* }
 big_home="$work/big"
 mkdir -p "$big_home/vantrel"
 "$catalogue" "$big_home/vantrel" 200 500
+# shellcheck disable=SC2317  # called through first_env and second_env
 use_big() { data_home="$big_home"; }
+# shellcheck disable=SC2317
 use_fresh() { data_home=""; }
 first_env=use_fresh second_env=use_big
 bench_pair "$minimal_window" "$build/vantrel"
@@ -157,11 +159,13 @@ big_kb=${second_median#* }
 page_home="$work/page"
 mkdir -p "$page_home/vantrel"
 "$catalogue" "$page_home/vantrel" 0 20
+# shellcheck disable=SC2317  # called through first_env and second_env
 use_page() {
   data_home="$page_home"
   wait_for="page "
   extra_env="VANTREL_TEST_OPEN_FIRST_ITEM=1"
 }
+# shellcheck disable=SC2317
 use_webview() {
   data_home=""
   wait_for="page"
