@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <cstdio>
 
+#include "base/StartupMarks.h"
 #include "ui/CFeedTree.h"
 #include "ui/CItemList.h"
 #include "ui/CMainFrame.h"
@@ -77,6 +78,8 @@ void CTestEvents::Report(const QString& line) {
 
 void CTestEvents::Watch(CMainFrame& frame) {
     firstFrameOf = &frame;
+    frameWatched = &frame;
+    openFirstItem = qEnvironmentVariableIsSet("VANTREL_TEST_OPEN_FIRST_ITEM");
     connect(&frame, &CMainFrame::StatusShown, this,
             [this](const QString& text) { Report("status " + text.simplified()); });
     connect(&frame, &CMainFrame::PageShown, this, [this](const QString& text) {
@@ -170,9 +173,14 @@ bool CTestEvents::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::Paint && watched == firstFrameOf) {
         // The frame is flushed to the window system within the same update,
         // before the queued line.
+        StartupMark("first paint");
         Report(QStringLiteral("window %1").arg(firstFrameOf->winId()));
         firstFrameOf = nullptr;
         Report(QStringLiteral("first-frame"));
+        if (openFirstItem) {
+            QMetaObject::invokeMethod(
+                this, [this] { OpenFirstItem(*frameWatched); }, Qt::QueuedConnection);
+        }
         return false;
     }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::EnabledChange) {
@@ -195,6 +203,30 @@ bool CTestEvents::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     return widget->isWindow() ? FilterDialog(widget, event) : false;
+}
+
+void CTestEvents::OpenFirstItem(CMainFrame& frame) {
+    for (const auto& category : frame.Catalogue().Categories()) {
+        for (const auto& feed : category->Children()) {
+            if (!feed->entry) {
+                continue;
+            }
+            CItemList* list = frame.ItemList();
+            connect(
+                list, &CItemList::Filled, this,
+                [list](int rows) {
+                    if (rows > 0) {
+                        list->SelectRow(0);
+                        list->OpenSelectedItem();
+                    }
+                },
+                // Queued: the list finishes its filling before the item opens.
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+            frame.Catalogue().Select(feed.get());
+            frame.Tree()->OpenNode(feed.get());
+            return;
+        }
+    }
 }
 
 bool CTestEvents::FilterMenu(QMenu* menu, QEvent* event) {

@@ -46,6 +46,11 @@
 //                            a dialog's network work (a title fetch, the
 //                            connection test) started or ended
 //
+// With VANTREL_TEST_OPEN_FIRST_ITEM also set, the window opens the first
+// feed of the tree and the first item of its list once its first frame is
+// out, as Enter on each would (the first-item-page benchmark waits for its
+// "page" line).
+//
 // Texts are on one line (runs of white space as one space). Each line is
 // written from the event loop after the event that causes it has been
 // handled, so that what the line reports is complete when it is read (a
@@ -98,9 +103,12 @@ private:
     void ReportSelection(CMainFrame& frame);
     bool FilterMenu(QMenu* menu, QEvent* event);
     bool FilterDialog(QWidget* window, QEvent* event);
+    void OpenFirstItem(CMainFrame& frame);
 
     Writer writer;
     QPointer<QWidget> firstFrameOf;  // until its first paint
+    CMainFrame* frameWatched = nullptr;
+    bool openFirstItem = false;
     uint64_t selectionId = UINT64_MAX;
     QString selectionText;
 };

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
+#include "base/StartupMarks.h"
 #include "platform/Paths.h"
 #include "platform_qt/QtHost.h"
 #include "platform_qt/Resources.h"
@@ -24,9 +28,34 @@
 
 namespace {
 
+// Makes call once the first paint of widget has been handled, from the event
+// loop; then deletes itself.
+class CAfterFirstPaint : public QObject {
+public:
+    CAfterFirstPaint(QWidget& widget, std::function<void()> call)
+        : QObject(&widget), call(std::move(call)) {
+        widget.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                call();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> call;
+};
+
 int Run() {
+    vantrel::StartupMark("application");
     vantrel::InitResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/vantrel.svg")));
     // Ties the window to its installed desktop entry (icon and name in
     // task bars that look the entry up, e.g. under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
@@ -37,11 +66,13 @@ int Run() {
         return 0;
     }
 
+    vantrel::StartupMark("single instance checked");
     vantrel::CQtHost host;
     vantrel::SetHost(&host);
     int code = 0;
     {
         vantrel::CMainFrame frame;
+        vantrel::StartupMark("window made");
         if (frame.Usable()) {
             std::unique_ptr<vantrel::CTestEvents> events = vantrel::CTestEvents::FromEnvironment();
             if (events) {
@@ -50,6 +81,12 @@ int Run() {
             // Maximised on a phone's screen, phone-shaped on a desktop, or as
             // the window was left; full screen from the start when saved so.
             frame.Placement()->ShowAtStart(frame.Settings().fullScreen);
+            // The window icon is an SVG drawn at several sizes for the window
+            // system (about 10 ms): it follows the first frame.
+            new CAfterFirstPaint(frame, [] {
+                QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/vantrel.svg")));
+                vantrel::StartupMark("window icon set");
+            });
             QObject::connect(&instance, &vantrel::CSingleInstance::RestoreRequested, &frame,
                              [&frame, &events] {
                                  frame.RestoreFromBackground();
@@ -63,6 +100,7 @@ int Run() {
                              "find this window\n",
                              qPrintable(instance.ServerPath()));
             }
+            vantrel::StartupMark("window shown");
             if (events) {
                 events->Report(QStringLiteral("ready"));
             }
@@ -76,6 +114,7 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vantrel::StartupMark("main");
     // The web engine's sandbox cannot run as root; only then it is switched off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -5,7 +5,9 @@
 #include <QThread>
 #include <algorithm>
 #include <climits>
+#include <thread>
 
+#include "base/StartupMarks.h"
 #include "base/Strings.h"
 #include "catalogue/FeedFileName.h"
 #include "platform_qt/DesktopNotify.h"
@@ -46,10 +48,28 @@ void RunOn(QObject* object, Call call) {
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
+    // The data folder's default files and the item store are written and
+    // opened on threads of their own while the settings are read and the
+    // widgets are built: on a first start they are a score of synchronised
+    // writes, whose waits then overlap each other and the widgets' work.
+    // Neither needs the other, and nothing LoadSettings and BuildWidgets do
+    // reads those files or the store.
+    std::thread prepare([] {
+        PrepareDataFolder();
+        StartupMark("data folder prepared");
+    });
+    bool mounted = false;
+    std::thread mount([&mounted] {
+        mounted = MountItemStore();
+        StartupMark("item store mounted");
+    });
     LoadSettings(settings);
+    StartupMark("settings loaded");
     BuildWidgets();
-    PrepareDataFolder();
-    if (!MountItemStore()) {
+    StartupMark("widgets built");
+    prepare.join();
+    mount.join();
+    if (!mounted) {
         ShowMessage(nullptr, IDS_VOLUME_MOUNT_ERROR, IDS_WARNING);
         usable = false;
         return;
@@ -164,14 +184,18 @@ void CMainFrame::InitWindow() {
     catalogue.onChanged = [this] { tree->OnCatalogueChanged(); };
     scriptsAtStart = settings.allowScripts;
     feedList.LoadFeedList(catalogue);
+    StartupMark("feed list loaded");
     reservedFileName = ReserveFeedFileName(catalogue);
     setWindowTitle(LoadQString(IDS_APP_TITLE));
     tree->OnCatalogueChanged();
     tree->setFocus();
     tree->ScrollToTop();
+    StartupMark("tree filled");
     RefreshCounts();
+    StartupMark("counts read");
     ShowStatusText(LoadQString(IDS_WELCOME));
     StartSearchIndexing();
+    StartupMark("search indexing started");
 }
 
 // The page viewer is a web engine view: made at the first item page, so

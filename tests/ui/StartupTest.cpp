@@ -126,9 +126,10 @@ void StartAndStop(const CProgramFolders& folders) {
     run.Kill();
 }
 
-// The web engine comes with the first item page (tests/ui/PageModuleTest.cpp):
-// the started window program has not mapped it.
-TEST(Startup, WindowComesUpWithoutTheWebEngine) {
+// The web engine comes with the first item page (tests/ui/PageModuleTest.cpp),
+// libcurl with the first download (platform/CurlOnUse.cpp): the started
+// window program has mapped neither.
+TEST(Startup, WindowComesUpWithoutTheWebEngineOrLibcurl) {
     CProgramFolders folders;
     CProgramRun run(folders);
     ASSERT_TRUE(run.WaitForLine("first-frame"));
@@ -137,6 +138,7 @@ TEST(Startup, WindowComesUpWithoutTheWebEngine) {
     const QByteArray mapped = maps.readAll();
     EXPECT_TRUE(mapped.contains("libQt6Widgets"));
     EXPECT_FALSE(mapped.contains("libQt6WebEngine"));
+    EXPECT_FALSE(mapped.contains("libcurl"));
 }
 
 TEST(Startup, WritesMissingDefaultFilesAndNeverOverwrites) {

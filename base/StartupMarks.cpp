@@ -1,0 +1,20 @@
+#include "base/StartupMarks.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vantrel {
+
+void StartupMark(const char* what) {
+    static const bool on = std::getenv("VANTREL_STARTUP_MARKS") != nullptr;
+    if (!on) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point first = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    std::fprintf(stderr, "startup %.1f %s\n", ms, what);
+}
+
+}  // namespace vantrel
