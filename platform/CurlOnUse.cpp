@@ -26,6 +26,13 @@
 #include <cstdio>
 #include <mutex>
 
+// The forwarding of variadic option calls below relies on these ABIs.
+#if !defined(__x86_64__) && !defined(__aarch64__)
+#error "the variadic libcurl calls are forwarded for x86-64 and AArch64 only"
+#endif
+static_assert(sizeof(long) == sizeof(void*) && sizeof(curl_off_t) == sizeof(void*),
+              "a long, a curl_off_t and a pointer must travel alike");
+
 namespace {
 
 struct CCurlCalls {
