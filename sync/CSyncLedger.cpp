@@ -20,7 +20,9 @@ CREATE TABLE IF NOT EXISTS syncFeeds(
     url TEXT NOT NULL,
     title TEXT,
     label TEXT,
-    detached INTEGER NOT NULL DEFAULT 0);
+    detached INTEGER NOT NULL DEFAULT 0,
+    serverTitle TEXT,
+    serverLabel TEXT);
 CREATE TABLE IF NOT EXISTS syncItems(
     itemId TEXT PRIMARY KEY,
     storeName TEXT NOT NULL,
@@ -37,27 +39,33 @@ CREATE TABLE IF NOT EXISTS syncQueue(
 CREATE TABLE IF NOT EXISTS syncMarkAll(streamId TEXT PRIMARY KEY, usec INTEGER NOT NULL);
 )sql";
 
-// syncFeeds as the first sync versions made it lacks the agreed title and
-// label; they are added empty (NULL: not recorded).
+// syncFeeds as earlier versions made it lacks the agreed title and label,
+// or the server's own names; they are added empty (NULL: not recorded).
 bool AddFeedColumns(CSqliteDb& db) {
     bool hasTitle = false;
+    bool hasServerTitle = false;
     {
         CSqliteStatement s(db, "SELECT name FROM pragma_table_info('syncFeeds')");
         while (s.Step() == SQLITE_ROW) {
             hasTitle = hasTitle || s.ColumnText(0) == u"title";
+            hasServerTitle = hasServerTitle || s.ColumnText(0) == u"serverTitle";
         }
     }
-    return hasTitle || db.Exec(
-                           "ALTER TABLE syncFeeds ADD COLUMN title TEXT;"
-                           "ALTER TABLE syncFeeds ADD COLUMN label TEXT;"
-                           "ALTER TABLE syncFeeds ADD COLUMN detached INTEGER NOT NULL "
-                           "DEFAULT 0;") == SQLITE_OK;
+    return (hasTitle || db.Exec("ALTER TABLE syncFeeds ADD COLUMN title TEXT;"
+                                "ALTER TABLE syncFeeds ADD COLUMN label TEXT;"
+                                "ALTER TABLE syncFeeds ADD COLUMN detached INTEGER NOT NULL "
+                                "DEFAULT 0;") == SQLITE_OK) &&
+           (hasServerTitle ||
+            db.Exec("ALTER TABLE syncFeeds ADD COLUMN serverTitle TEXT;"
+                    "ALTER TABLE syncFeeds ADD COLUMN serverLabel TEXT;") == SQLITE_OK);
 }
 
 const char* const kSelectFeeds =
-    "SELECT streamId, storeName, url, title, label, detached FROM syncFeeds";
+    "SELECT streamId, storeName, url, title, label, detached, serverTitle, serverLabel FROM "
+    "syncFeeds";
 const char* const kSelectFeedByStream =
-    "SELECT streamId, storeName, url, title, label, detached FROM syncFeeds WHERE streamId = ?";
+    "SELECT streamId, storeName, url, title, label, detached, serverTitle, serverLabel FROM "
+    "syncFeeds WHERE streamId = ?";
 
 CSyncFeed FeedOfRow(CSqliteStatement& s) {
     CSyncFeed feed;
@@ -68,6 +76,9 @@ CSyncFeed FeedOfRow(CSqliteStatement& s) {
     feed.title = s.ColumnText(3);
     feed.label = s.ColumnText(4);
     feed.detached = s.ColumnInt64(5) != 0;
+    feed.serverRecorded = !s.ColumnIsNull(6) && !s.ColumnIsNull(7);
+    feed.serverTitle = s.ColumnText(6);
+    feed.serverLabel = s.ColumnText(7);
     return feed;
 }
 
@@ -117,13 +128,18 @@ std::optional<CSyncFeed> CSyncLedger::FeedByStream(const std::string& streamId) 
 bool CSyncLedger::PutFeed(const CSyncFeed& feed) {
     CSqliteStatement s(db,
                        "INSERT OR REPLACE INTO syncFeeds(streamId, storeName, url, title, label, "
-                       "detached) VALUES(?, ?, ?, ?, ?, ?)");
+                       "detached, serverTitle, serverLabel) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     s.Bind(1, U16(feed.streamId))
         .Bind(2, feed.storeName)
         .Bind(3, U16(feed.url))
         .Bind(4, feed.title)
         .Bind(5, feed.label)
         .Bind(6, int64_t{feed.detached});
+    if (feed.serverRecorded) {
+        s.Bind(7, feed.serverTitle).Bind(8, feed.serverLabel);
+    } else {
+        s.BindNull(7).BindNull(8);
+    }
     return Done(s);
 }
 

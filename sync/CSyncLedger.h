@@ -45,6 +45,12 @@ struct CSyncFeed {
     std::u16string label;
     bool recorded = true;
     bool detached = false;  // the server dropped it; a plain feed here now
+    // The server's own title and label as last seen (after the edits sent
+    // from here), so that a rename or move made on the server shows as a
+    // change at the next sync; serverRecorded is false until first seen.
+    std::u16string serverTitle{};
+    std::u16string serverLabel{};
+    bool serverRecorded = false;
 };
 
 struct CSyncItem {

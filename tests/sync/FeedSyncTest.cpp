@@ -841,6 +841,33 @@ TEST_F(FeedSyncStubTest, EditsHereBecomeTheServersEdits) {
     }
 }
 
+// Renames and moves made on the server (another device) come here at the
+// next sync; a feed changed on both sides keeps the change made here, which
+// is sent. Names that differ when the two first meet are no change.
+TEST_F(FeedSyncStubTest, EditsOnTheServerComeHere) {
+    ASSERT_EQ(Sync().status, SyncStatus::Ok);
+    Node(u"Three")->text = u"Drei";
+    server.SetSubscriptions(
+        {{"feed/1", "Uno", "L"}, {"feed/2", "Two", "M"}, {"feed/3", "Tres", "N"}});
+    CSyncResult result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_TRUE(result.catalogueChanged);
+    ASSERT_NE(Node(u"Uno"), nullptr);
+    EXPECT_EQ(Node(u"Uno")->Parent()->text, u"L");
+    EXPECT_EQ(Node(u"Two")->Parent()->text, u"M");
+    ASSERT_NE(Node(u"Drei"), nullptr) << "the rename made here wins";
+    EXPECT_EQ(Node(u"Drei")->Parent()->text, u"N") << "the move made there comes";
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{"edit ac=edit s=feed/3 t=Drei"});
+
+    // The server now holds the rename sent to it: both sides agree.
+    server.SetSubscriptions(
+        {{"feed/1", "Uno", "L"}, {"feed/2", "Two", "M"}, {"feed/3", "Drei", "N"}});
+    result = Sync();
+    ASSERT_EQ(result.status, SyncStatus::Ok) << result.errorText;
+    EXPECT_FALSE(result.catalogueChanged);
+    EXPECT_EQ(server.TakeEdits(), std::vector<std::string>{});
+}
+
 // A feed unsubscribed on the server (another device) stays here with its
 // store, is no longer synced (the update downloads it again), and is not
 // sent back to the server; subscribed there again, it is synced again.
