@@ -273,7 +273,7 @@ int CmdUpdate(const Args& args) {
     // off the path that stored them, so that the volume is left complete.
     if (int64_t left = SearchBacklog(); left > 0) {
         while (left > 0) {
-            left = IndexSearchBacklog(2000);
+            left = IndexSearchBacklog(kToolIndexBatch);
         }
         if (left < 0) {
             PrintError("update: the search index cannot be written; a search finishes it");
