@@ -158,7 +158,7 @@ int CmdSearch(const Args& args) {
         // complete: no window waits on it.
         int64_t left = SearchBacklog();
         while (left > 0) {
-            left = IndexSearchBacklog(2000);
+            left = IndexSearchBacklog(kToolIndexBatch);
         }
         if (left < 0 || SearchItems(Utf8ToUtf16(args[0]), stores, kSearchLimit, items) ==
                             SearchOutcome::Failed) {

@@ -30,10 +30,14 @@
 #include "update/CItemStore.h"
 #include "update/CUpdateWorker.h"
 #include "update/ItemSearch.h"
+#include "update/ItemVolume.h"
 
 namespace vantrel::cli {
 
 namespace {
+
+// The page cache of each of the run's connections to the item volume.
+constexpr int kToolPageCacheKiB = 512;
 
 // Raised by SIGINT and SIGTERM: the worker stops as the stop command stops
 // it, so nothing is left half written.
@@ -241,6 +245,10 @@ int CmdUpdate(const Args& args) {
         return EXIT_OK;
     }
 
+    // The run stores every new item once and reads little back: its
+    // connections read through a small page cache instead of mapping the
+    // volume, whose touched pages would all count in its peak memory.
+    SetVolumeMemory(0, kToolPageCacheKiB);
     std::u16string volume = ItemVolumePath();
     if (!MountVolume(volume)) {
         PrintError(Utf16ToUtf8(LoadString(IDS_VOLUME_MOUNT_ERROR)) + " (" + Utf16ToUtf8(volume) +
@@ -273,7 +281,7 @@ int CmdUpdate(const Args& args) {
     // off the path that stored them, so that the volume is left complete.
     if (int64_t left = SearchBacklog(); left > 0) {
         while (left > 0) {
-            left = IndexSearchBacklog(2000);
+            left = IndexSearchBacklog(kToolIndexBatch);
         }
         if (left < 0) {
             PrintError("update: the search index cannot be written; a search finishes it");

@@ -40,4 +40,10 @@ int64_t SearchBacklog();
 // again).
 int64_t IndexSearchBacklog(size_t batch);
 
+// The batch of the tool's runs that index a whole backlog. A batch holds its
+// records' text in memory and the index's pending terms until it commits:
+// 2,000 records of a first update raised vantrel-cli's peak by 3.5 MB, 200
+// add nothing to the peak of storing them.
+constexpr size_t kToolIndexBatch = 200;
+
 }  // namespace vantrel

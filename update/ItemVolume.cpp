@@ -28,6 +28,8 @@ std::string volumePath;  // UTF-8; empty when nothing is mounted
 // store operations instead of being rebuilt by each of them.
 CSqliteDb mountConnection;
 std::atomic<int> busyTimeout{5000};
+std::atomic<int64_t> mapSize{int64_t{1} << 30};
+std::atomic<int> cacheKiB{2000};
 std::atomic<uint64_t> mountCount{0};
 
 // Layout 1. A database of the volume is a row of `stores`; its records are
@@ -375,7 +377,8 @@ bool ConnectVolume(CSqliteDb& db) {
     }
     // Reads through a memory map share the system's file cache between the
     // short connections instead of each filling a page cache of its own.
-    db.Exec("PRAGMA mmap_size=1073741824");
+    db.Exec(("PRAGMA mmap_size=" + std::to_string(mapSize.load())).c_str());
+    db.Exec(("PRAGMA cache_size=-" + std::to_string(cacheKiB.load())).c_str());
     // With the write-ahead log, NORMAL keeps the file consistent through any
     // crash; only the last commits before a power loss can be rolled back.
     db.Exec("PRAGMA synchronous=NORMAL");
@@ -384,6 +387,11 @@ bool ConnectVolume(CSqliteDb& db) {
 
 void SetVolumeBusyTimeout(int milliseconds) {
     busyTimeout = milliseconds;
+}
+
+void SetVolumeMemory(int64_t mapBytes, int cacheKiBEach) {
+    mapSize = mapBytes;
+    cacheKiB = cacheKiBEach;
 }
 
 }  // namespace vantrel

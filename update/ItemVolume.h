@@ -45,4 +45,13 @@ bool ConnectVolume(CSqliteDb& db);
 // fails (5000 ms unless changed).
 void SetVolumeBusyTimeout(int milliseconds);
 
+// The memory of the connections opened after the call: mapBytes of the file
+// mapped (1 GiB unless changed; 0 reads through the page cache only) and a
+// page cache of cacheKiB each (SQLite's 2,000 KiB unless changed). The map
+// shares the system's file cache between the window's many short
+// connections, but every page it touches counts as the process's memory: a
+// run that writes a whole volume once (vantrel-cli update) keeps its peak
+// lower without it and with a small cache.
+void SetVolumeMemory(int64_t mapBytes, int cacheKiB);
+
 }  // namespace vantrel
