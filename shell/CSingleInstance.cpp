@@ -1,10 +1,18 @@
 #include "shell/CSingleInstance.h"
 
-#include <QLocalSocket>
+#include <unistd.h>
+
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "platform/InstanceLock.h"
+#include "platform/LocalSocket.h"
 #include "platform/Paths.h"
 
 namespace vantrel {
@@ -12,6 +20,13 @@ namespace vantrel {
 namespace {
 constexpr char kRestoreRequest[] = "restore\n";
 constexpr int kIoTimeoutMs = 1000;
+// A later start writes one short line at once; a connection that sends
+// nothing for this long, or more than kMaxLine bytes without a line end, is
+// not one and is closed. At most kMaxConnections are open at a time: a new
+// one closes the oldest, so silent peers never shut out a later start.
+constexpr int kIdleTimeoutMs = 5000;
+constexpr std::string::size_type kMaxLine = 64;
+constexpr std::size_t kMaxConnections = 8;
 
 // Names in the runtime folder, the same as the command-line tool finds
 // (InstanceLockBase).
@@ -21,16 +36,49 @@ QString BaseName(const QString& runtimeFolder, const QString& dataFolder) {
 }
 }  // namespace
 
+// One accepted connection: its descriptor, watched by the event loop, and
+// the part of a line read so far.
+class CSingleInstance::CConnection {
+public:
+    CConnection(int fd, QObject* owner)
+        : fd(fd),
+          notifier(new QSocketNotifier(fd, QSocketNotifier::Read, owner)),
+          idle(new QTimer(owner)) {
+        idle->setSingleShot(true);
+        idle->setInterval(kIdleTimeoutMs);
+    }
+    ~CConnection() {
+        // The notifier may be the sender of the signal being handled.
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        idle->stop();
+        idle->deleteLater();
+        ::close(fd);
+    }
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    int fd;
+    QSocketNotifier* notifier;
+    QTimer* idle;
+    std::string pending;
+};
+
 CSingleInstance::CSingleInstance(const QString& runtimeFolder, const QString& dataFolder)
     : base(BaseName(runtimeFolder, dataFolder)), lock(LockPath()) {
     // The lock is held for the program's whole life, so it never goes stale
     // by age; a lock whose process is gone is still detected as stale.
     lock.setStaleLockTime(0);
-    connect(&server, &QLocalServer::newConnection, this, &CSingleInstance::OnConnection);
 }
 
 CSingleInstance::~CSingleInstance() {
-    server.close();
+    connections.clear();
+    if (listenFd >= 0) {
+        delete listenNotifier;
+        ::close(listenFd);
+        // Still ours: no other start listens while we hold the lock.
+        ::unlink(ServerPath().toStdString().c_str());
+    }
 }
 
 QString CSingleInstance::DefaultRuntimeFolder() {
@@ -61,40 +109,77 @@ CSingleInstance::Result CSingleInstance::Check(int attempts, int retryWaitMs) {
 }
 
 bool CSingleInstance::SignalRunning() {
-    QLocalSocket socket;
-    socket.connectToServer(ServerPath());
-    if (!socket.waitForConnected(kIoTimeoutMs)) {
-        return false;
-    }
-    socket.write(kRestoreRequest);
-    const bool sent = socket.waitForBytesWritten(kIoTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(kIoTimeoutMs);
-    }
-    return sent;
+    return SendLocalMessage(ServerPath().toStdString(), kRestoreRequest, kIoTimeoutMs);
 }
 
 bool CSingleInstance::Listen() {
-    // We hold the lock, so a socket file left here belongs to a process that
-    // ended without removing it.
-    QLocalServer::removeServer(ServerPath());
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    return server.listen(ServerPath());
+    if (listenFd >= 0) {
+        return true;
+    }
+    std::string error;
+    listenFd = ListenLocalSocket(ServerPath().toStdString(), error);
+    if (listenFd < 0) {
+        std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+        return false;
+    }
+    listenNotifier = new QSocketNotifier(listenFd, QSocketNotifier::Read, this);
+    connect(listenNotifier, &QSocketNotifier::activated, this, &CSingleInstance::OnConnection);
+    return true;
 }
 
 void CSingleInstance::OnConnection() {
-    while (QLocalSocket* socket = server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto read = [this, socket] {
-            while (socket->canReadLine()) {
-                if (socket->readLine() == kRestoreRequest) {
-                    emit RestoreRequested();
-                }
+    for (int fd = AcceptLocalConnection(listenFd); fd >= 0; fd = AcceptLocalConnection(listenFd)) {
+        if (connections.size() >= kMaxConnections) {
+            connections.erase(connections.begin());
+        }
+        connections.push_back(std::make_unique<CConnection>(fd, this));
+        CConnection* connection = connections.back().get();
+        connect(connection->notifier, &QSocketNotifier::activated, this,
+                [this, connection] { OnReadable(connection); });
+        connect(connection->idle, &QTimer::timeout, this, [this, connection] { Drop(connection); });
+        connection->idle->start();
+        // A start that wrote and closed before this accept is read now.
+        OnReadable(connection);
+    }
+}
+
+void CSingleInstance::OnReadable(CConnection* connection) {
+    char buffer[256];
+    // A few reads at a time: a peer that keeps writing cannot hold the event
+    // loop; the notifier fires again for the rest.
+    for (int reads = 0; reads < 4; ++reads) {
+        const ssize_t got = ::read(connection->fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;  // wait for more
+        }
+        if (got <= 0) {
+            Drop(connection);  // closed by the peer, or failed
+            return;
+        }
+        connection->pending.append(buffer, static_cast<std::size_t>(got));
+        std::string::size_type end;
+        while ((end = connection->pending.find('\n')) != std::string::npos) {
+            const bool restore = connection->pending.compare(0, end + 1, kRestoreRequest) == 0;
+            connection->pending.erase(0, end + 1);
+            if (restore) {
+                emit RestoreRequested();
             }
-        };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        read();
+        }
+        if (connection->pending.size() > kMaxLine) {
+            Drop(connection);
+            return;
+        }
+    }
+}
+
+void CSingleInstance::Drop(CConnection* connection) {
+    auto found = std::find_if(connections.begin(), connections.end(),
+                              [connection](const auto& one) { return one.get() == connection; });
+    if (found != connections.end()) {
+        connections.erase(found);
     }
 }
 

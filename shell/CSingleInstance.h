@@ -3,12 +3,17 @@
 // lock file in the user's private runtime folder and, once its main window
 // exists, listens on a local socket beside it. A later start finds the lock
 // taken, asks the running program through the socket to restore its window,
-// and ends.
-#include <QLocalServer>
+// and ends. The socket is a plain AF_UNIX stream socket (platform/
+// LocalSocket.h) watched by the event loop; its path and the one-line
+// message are those the program has always used, so an older running
+// window and a newer second start understand each other.
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
+
+class QSocketNotifier;
 
 namespace vantrel {
 
@@ -50,12 +55,18 @@ signals:
     void RestoreRequested();
 
 private:
+    class CConnection;
+
     bool SignalRunning();
     void OnConnection();
+    void OnReadable(CConnection* connection);
+    void Drop(CConnection* connection);
 
     QString base;
     QLockFile lock;
-    QLocalServer server;
+    int listenFd = -1;
+    QSocketNotifier* listenNotifier = nullptr;
+    std::vector<std::unique_ptr<CConnection>> connections;
 };
 
 }  // namespace vantrel

@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "shell/CSingleInstance.h"
 #include "tests/TestUtil.h"
@@ -204,6 +206,75 @@ TEST(Startup, LockOfAKilledProgramDoesNotBlock) {
 
     CProgramRun next(folders);
     EXPECT_TRUE(next.WaitForLine("ready"));
+    // The socket file the killed program left was replaced: a later start
+    // reaches the new window.
+    CProgramRun later(folders);
+    EXPECT_EQ(later.WaitForExit(), 0);
+    EXPECT_TRUE(next.WaitForLine("restored"));
+}
+
+// The socket is for this user only, as Qt's UserAccessOption made it.
+TEST(Startup, SocketIsForThisUserOnly) {
+    CProgramFolders folders;
+    CProgramRun first(folders);
+    ASSERT_TRUE(first.WaitForLine("ready"));
+    CSingleInstance names(folders.RuntimeText(), folders.DataFolderText());
+    const fs::file_status status = fs::status(names.ServerPath().toStdString());
+    EXPECT_EQ(status.type(), fs::file_type::socket);
+    EXPECT_EQ(status.permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Peers that connect and send nothing (a hung start, another program) do not
+// hold up the window: it still answers a real second start, also when they
+// are more than it keeps open at once.
+TEST(Startup, SilentPeersDoNotBlockTheWindow) {
+    for (int silent : {1, 20}) {
+        SCOPED_TRACE(silent);
+        CProgramFolders folders;
+        CProgramRun first(folders);
+        ASSERT_TRUE(first.WaitForLine("ready"));
+        CSingleInstance names(folders.RuntimeText(), folders.DataFolderText());
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (int i = 0; i < silent; ++i) {
+            peers.push_back(std::make_unique<QLocalSocket>());
+            peers.back()->connectToServer(names.ServerPath());
+            ASSERT_TRUE(peers.back()->waitForConnected(5000));
+        }
+        CProgramRun second(folders);
+        EXPECT_EQ(second.WaitForExit(), 0);
+        EXPECT_TRUE(first.WaitForLine("restored"));
+    }
+}
+
+// An older second start (Qt's local socket) is understood by the window.
+TEST(Startup, WindowUnderstandsAnOlderSecondStart) {
+    CProgramFolders folders;
+    CProgramRun first(folders);
+    ASSERT_TRUE(first.WaitForLine("ready"));
+    CSingleInstance names(folders.RuntimeText(), folders.DataFolderText());
+    QLocalSocket socket;
+    socket.connectToServer(names.ServerPath());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("restore\n");
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    socket.disconnectFromServer();
+    EXPECT_TRUE(first.WaitForLine("restored"));
+}
+
+// A runtime folder so deep that the socket's path does not fit a socket
+// address: the lock still works, listening fails with a message, and
+// nothing crashes.
+TEST(Startup, SocketPathTooLongFailsCleanly) {
+    CTempFolder root(CTempFolder::Use::Plain);
+    fs::path deep = root.Path() / std::string(120, 'd');
+    fs::create_directories(deep);
+    CSingleInstance instance(QString::fromStdString(deep.string()), "/data");
+    ASSERT_EQ(instance.Check(1, 0), CSingleInstance::Result::First);
+    EXPECT_FALSE(instance.Listen());
+    EXPECT_FALSE(fs::exists(instance.ServerPath().toStdString()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 1)
+        << "only the lock file: no private folder left behind";
 }
 
 // While the first instance holds the lock but does not answer yet, a second
