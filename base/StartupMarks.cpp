@@ -7,13 +7,13 @@
 namespace vantrel {
 
 void StartupMark(const char* what) {
-    static const bool on = std::getenv("VANTREL_STARTUP_MARKS") != nullptr;
-    if (!on) {
+    static const bool kEnabled = std::getenv("VANTREL_STARTUP_MARKS") != nullptr;
+    if (!kEnabled) {
         return;
     }
     using Clock = std::chrono::steady_clock;
-    static const Clock::time_point first = Clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+    static const Clock::time_point kFirst = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - kFirst).count();
     std::fprintf(stderr, "startup %.1f %s\n", ms, what);
 }
 
