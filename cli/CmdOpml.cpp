@@ -8,21 +8,28 @@
 
 namespace vantrel::cli {
 
+int ReadOpmlFile(const char* command, const std::string& path, COpmlReader& reader) {
+    switch (reader.Read(Utf8ToUtf16(path))) {
+        case COpmlReader::Result::Ok:
+            return EXIT_OK;
+        case COpmlReader::Result::CannotOpen:
+            PrintError(std::string(command) + ": cannot open " + path);
+            return EXIT_USAGE;
+        case COpmlReader::Result::NotWellFormed:
+            PrintError(Utf16ToUtf8(LoadString(IDS_DATA_SOURCE_ERROR)));
+            return EXIT_FAILED;
+    }
+    return EXIT_FAILED;
+}
+
 int CmdOpml(const Args& args) {
     if (args.size() != 1) {
         PrintError("usage: opml FILE");
         return EXIT_USAGE;
     }
     COpmlReader reader;
-    switch (reader.Read(Utf8ToUtf16(args[0]))) {
-        case COpmlReader::Result::Ok:
-            break;
-        case COpmlReader::Result::CannotOpen:
-            PrintError("opml: cannot open " + args[0]);
-            return EXIT_USAGE;
-        case COpmlReader::Result::NotWellFormed:
-            PrintError(Utf16ToUtf8(LoadString(IDS_DATA_SOURCE_ERROR)));
-            return EXIT_FAILED;
+    if (int code = ReadOpmlFile("opml", args[0], reader); code != EXIT_OK) {
+        return code;
     }
 
     CJsonWriter json;

@@ -220,15 +220,8 @@ int CmdImport(const Args& args) {
         return EXIT_USAGE;
     }
     COpmlReader reader;
-    switch (reader.Read(Utf8ToUtf16(args[0]))) {
-        case COpmlReader::Result::Ok:
-            break;
-        case COpmlReader::Result::CannotOpen:
-            PrintError("import: cannot open " + args[0]);
-            return EXIT_USAGE;
-        case COpmlReader::Result::NotWellFormed:
-            PrintError(Utf16ToUtf8(LoadString(IDS_DATA_SOURCE_ERROR)));
-            return EXIT_FAILED;
+    if (int code = ReadOpmlFile("import", args[0], reader); code != EXIT_OK) {
+        return code;
     }
     const std::vector<size_t> chosen = reader.FeedsInDialogOrder();
     size_t skipped = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace vantrel {
+class COpmlReader;
 class CCatalogue;
 class CCatalogueNode;
 class CNewsItem;
@@ -40,6 +41,10 @@ const CCatalogueNode* FindFeed(const CCatalogue& catalogue, const std::u16string
 // One item as `items` prints it (title, link, pubDate, readState), with its
 // store's name when withStore is set.
 void WriteItem(CJsonWriter& json, const CNewsItem& item, bool withStore);
+
+// Reads the OPML file at path for command, printing why it could not:
+// EXIT_OK when it was read, else the exit code to return.
+int ReadOpmlFile(const char* command, const std::string& path, COpmlReader& reader);
 
 // Prints "vantrel-cli: <message>" on standard error.
 void PrintError(const std::string& message);
