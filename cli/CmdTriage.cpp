@@ -156,12 +156,9 @@ int CmdSearch(const Args& args) {
     if (!stores.empty() && MountExistingVolume("search", exit)) {
         // The tool finishes the background indexing first, so its answer is
         // complete: no window waits on it.
-        int64_t left = SearchBacklog();
-        while (left > 0) {
-            left = IndexSearchBacklog(kToolIndexBatch);
-        }
-        if (left < 0 || SearchItems(Utf8ToUtf16(args[0]), stores, kSearchLimit, items) ==
-                            SearchOutcome::Failed) {
+        if (!IndexWholeSearchBacklog(kToolIndexBatch) ||
+            SearchItems(Utf8ToUtf16(args[0]), stores, kSearchLimit, items) ==
+                SearchOutcome::Failed) {
             PrintError("search: the item volume cannot be read");
             return EXIT_FAILED;
         }

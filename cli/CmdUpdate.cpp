@@ -39,6 +39,11 @@ namespace {
 // The page cache of each of the run's connections to the item volume.
 constexpr int kToolPageCacheKiB = 512;
 
+// The log size (pages of 4 KiB) at which the run's commits copy the log into
+// the volume: a first update copies a quarter as often as with the default,
+// the log stays under 16 MiB however large the update.
+constexpr int kToolCheckpointPages = 4096;
+
 // Raised by SIGINT and SIGTERM: the worker stops as the stop command stops
 // it, so nothing is left half written.
 std::atomic<bool> stopRequested{false};
@@ -249,6 +254,7 @@ int CmdUpdate(const Args& args) {
     // connections read through a small page cache instead of mapping the
     // volume, whose touched pages would all count in its peak memory.
     SetVolumeMemory(0, kToolPageCacheKiB);
+    SetVolumeCheckpointPages(kToolCheckpointPages);
     std::u16string volume = ItemVolumePath();
     if (!MountVolume(volume)) {
         PrintError(Utf16ToUtf8(LoadString(IDS_VOLUME_MOUNT_ERROR)) + " (" + Utf16ToUtf8(volume) +
@@ -279,13 +285,8 @@ int CmdUpdate(const Args& args) {
     std::filesystem::remove(ToPath(scratch), ec);
     // Storing only queued the new items for the search index: index them now,
     // off the path that stored them, so that the volume is left complete.
-    if (int64_t left = SearchBacklog(); left > 0) {
-        while (left > 0) {
-            left = IndexSearchBacklog(kToolIndexBatch);
-        }
-        if (left < 0) {
-            PrintError("update: the search index cannot be written; a search finishes it");
-        }
+    if (!IndexWholeSearchBacklog(kToolIndexBatch)) {
+        PrintError("update: the search index cannot be written; a search finishes it");
     }
     if (site.Moved() && !CFeedListFile().SaveFeedList(catalogue)) {
         PrintError(Utf16ToUtf8(LoadString(IDS_SAVE_FAILED)) + " (" + FeedListPath().string() + ")");

@@ -1,6 +1,9 @@
 // libcurl, loaded at its first use: the calls of libcurl the program makes
-// are defined here and forward to libcurl.so.4, opened with dlopen by the
-// first of them. The window program then starts without mapping libcurl and
+// are defined here and forward to libcurl, opened with dlopen by the first
+// of them: its GnuTLS build (libcurl-gnutls.so.4) when the system has it,
+// else libcurl.so.4. Both speak the same calls; the OpenSSL build maps both
+// TLS stacks (its LDAP and RTMP libraries bring GnuTLS too), which raised
+// the peak memory of an update by half a megabyte. The window program then starts without mapping libcurl and
 // the score of libraries it brings (TLS, Kerberos, LDAP, SSH, IDN, ...),
 // whose loading and initialisers cost a good part of a plain window's
 // start-up (README, "Start-up speed"). Nothing links libcurl itself, so each
@@ -81,7 +84,10 @@ const CCurlCalls& Curl() {
     static CCurlCalls calls;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        }
         if (!library) {
             std::fprintf(stderr, "vantrel: cannot load libcurl: %s\n", dlerror());
             return;
@@ -154,7 +160,7 @@ void curl_easy_cleanup(CURL* handle) {
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-    return Curl().loaded ? Curl().easyStrerror(code) : "libcurl (libcurl.so.4) cannot be loaded";
+    return Curl().loaded ? Curl().easyStrerror(code) : "libcurl (libcurl-gnutls.so.4, libcurl.so.4) cannot be loaded";
 }
 
 CURLHcode curl_easy_header(CURL* handle, const char* name, size_t index, unsigned int origin,

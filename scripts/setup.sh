@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-webengine-dev
   libqt6webenginecore6-bin libqt6webengine6-data
   libqt6opengl6-dev qt6-qpa-plugins
-  libsqlite3-dev libcurl4-openssl-dev libxml2-dev zlib1g-dev nlohmann-json3-dev
+  libsqlite3-dev libcurl4-openssl-dev libcurl3-gnutls libxml2-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcpp-httplib-dev libpugixml-dev
   clang clang-format libclang-rt-14-dev

@@ -106,31 +106,56 @@ bool CItemStore::IsOpen() const {
     return connection != nullptr;
 }
 
-bool CItemStore::Exists(const std::u16string& name) {
-    CSqliteDb own;
-    CSqliteDb* db = connection ? &connection->db : &own;
-    if (!connection && !ConnectVolume(own)) {
-        return true;
-    }
-    CSqliteStatement query(*db, "SELECT 1 FROM stores WHERE name = ?");
+int CItemStore::Lookup(CConnection& open, const std::u16string& name) {
+    auto& query =
+        open.Prepared(open.find, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
     query.Bind(1, name);
-    int rc = query.Step();
-    return rc != SQLITE_DONE;  // a row, or a failure to ask
+    const int rc = query.Step();
+    query.Reset();
+    return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+}
+
+int CItemStore::Lookup(const std::u16string& name) {
+    std::unique_ptr<CConnection> open = TakeConnection();
+    if (!open) {
+        return -1;
+    }
+    const int found = Lookup(*open, name);
+    IdleConnection() = std::move(open);
+    return found;
+}
+
+bool CItemStore::Exists(const std::u16string& name) {
+    // A row, or a failure to ask.
+    return (connection ? Lookup(*connection, name) : Lookup(name)) != 0;
 }
 
 bool CItemStore::Create(const std::u16string& name, const CStoreProp& sortOrder) {
     databaseId = 0;
-    CSqliteDb db;
-    if (!ValidName(name) || sortOrder.Tag() != kPropPubTime || !ConnectVolume(db)) {
+    if (!ValidName(name) || sortOrder.Tag() != kPropPubTime) {
         return false;
     }
-    CSqliteStatement insert(db, "INSERT INTO stores(name, sortTag, sortFlags) VALUES(?, ?, ?)");
-    insert.Bind(1, name).Bind(2, int64_t{sortOrder.Tag()}).Bind(3, int64_t{sortOrder.SortFlags()});
-    if (insert.Step() != SQLITE_DONE) {
-        return false;  // the name is taken, or the volume refused the write
+    std::unique_ptr<CConnection> open = TakeConnection();
+    if (!open) {
+        return false;
     }
-    databaseId = static_cast<uint32_t>(db.LastInsertId());
-    return databaseId != 0;
+    bool made = false;
+    {
+        CSqliteStatement insert(open->db,
+                                "INSERT INTO stores(name, sortTag, sortFlags) VALUES(?, ?, ?)");
+        insert.Bind(1, name)
+            .Bind(2, int64_t{sortOrder.Tag()})
+            .Bind(3, int64_t{sortOrder.SortFlags()});
+        // Fails when the name is taken, or the volume refused the write.
+        made = insert.Step() == SQLITE_DONE;
+    }
+    if (made) {
+        databaseId = static_cast<uint32_t>(open->db.LastInsertId());
+    }
+    if (!open->db.InTransaction()) {
+        IdleConnection() = std::move(open);
+    }
+    return made && databaseId != 0;
 }
 
 std::unique_ptr<CItemStore::CConnection>& CItemStore::IdleConnection() {
@@ -138,16 +163,28 @@ std::unique_ptr<CItemStore::CConnection>& CItemStore::IdleConnection() {
     return idle;
 }
 
-bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
-    Close();
+void CItemStore::DropIdleConnection() {
+    IdleConnection().reset();
+}
+
+std::unique_ptr<CItemStore::CConnection> CItemStore::TakeConnection() {
     std::unique_ptr<CConnection> open = std::move(IdleConnection());
     const uint64_t mount = VolumeMountCount();
     if (!open || open->mount != mount) {
         open = std::make_unique<CConnection>();
         open->mount = mount;
         if (!ConnectVolume(open->db)) {
-            return false;
+            return nullptr;
         }
+    }
+    return open;
+}
+
+bool CItemStore::Open(const std::u16string& name, const CStoreProp* sortOrder) {
+    Close();
+    std::unique_ptr<CConnection> open = TakeConnection();
+    if (!open) {
+        return false;
     }
     auto& query =
         open->Prepared(open->find, "SELECT id, sortTag, sortFlags FROM stores WHERE name = ?");
@@ -490,13 +527,7 @@ bool ReadStoreCounts(std::vector<CStoreCounts>& out) {
 }
 
 bool FeedStoreExists(const std::u16string& name) {
-    CSqliteDb db;
-    if (!ConnectVolume(db)) {
-        return false;
-    }
-    CSqliteStatement query(db, "SELECT 1 FROM stores WHERE name = ?");
-    query.Bind(1, name);
-    return query.Step() == SQLITE_ROW;
+    return CItemStore::Lookup(name) == 1;
 }
 
 bool CreateFeedStore(const std::u16string& name) {

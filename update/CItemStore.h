@@ -46,6 +46,11 @@ public:
     // fails for any reason other than its absence (no volume, a volume that
     // cannot be read): a name is never taken for free on a guess.
     bool Exists(const std::u16string& name);
+    // 1 when the volume holds a database of that name, 0 when it does not,
+    // -1 when it cannot be asked; on the thread's idle connection.
+    static int Lookup(const std::u16string& name);
+    // Closes the calling thread's idle connection (the volume is remounted).
+    static void DropIdleConnection();
     // Makes a new empty database with one sort order (the tag and sort flags
     // of sortOrder; only the publication time kPropPubTime can be a sort key).
     // Holds the new database's id afterwards, 0 on failure (the name is taken,
@@ -146,6 +151,11 @@ private:
     struct CConnection;
     // The connection that waits for this thread's next Open.
     static std::unique_ptr<CConnection>& IdleConnection();
+    // The thread's idle connection when it was made for the mounted volume,
+    // else a new one; null when the volume cannot be reached. Given back by
+    // moving it into IdleConnection.
+    static std::unique_ptr<CConnection> TakeConnection();
+    static int Lookup(CConnection& open, const std::u16string& name);
     std::unique_ptr<CConnection> connection;
     uint32_t databaseId = 0;
     bool diskFailed = false;

@@ -129,9 +129,18 @@ int64_t SearchBacklog() {
     return db.QueryInt(kBacklogCount, -1);
 }
 
-int64_t IndexSearchBacklog(size_t batch) {
-    CSqliteDb db;
-    if (!ConnectUnmapped(db) || db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+namespace {
+
+// Which records above the high-water mark a batch takes.
+enum class Order {
+    NewestFirst,  // the newest first, the rest joining the queue
+    OldestFirst,  // the oldest first, none queued: for runs that take them all
+};
+
+// Indexes one batch on db, in one transaction; returns the backlog left (at
+// least; see below), -1 on failure (the transaction is rolled back).
+int64_t IndexBatch(CSqliteDb& db, size_t batch, Order order) {
+    if (db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         return -1;
     }
     // The batch is read before the queue and the mark change under it.
@@ -151,30 +160,39 @@ int64_t IndexSearchBacklog(size_t batch) {
         query.Reset();
         return rc == SQLITE_DONE;
     };
-    // First the records above the mark, newest first: they are newer than
-    // any queued id. The mark moves to the newest of them; those the batch
-    // cannot take join the queue, so the newest ids still go first.
+    // First the records above the mark. Newest first, they are newer than
+    // any queued id: the mark moves to the newest of them, and those the
+    // batch cannot take join the queue, so the newest ids still go first.
+    // Oldest first, the mark moves to the newest taken and nothing between
+    // it and the old mark is left out.
     const int64_t mark = db.QueryInt("SELECT indexedUpTo FROM searchMark", -1);
+    const bool newestFirst = order == Order::NewestFirst;
     bool ok = mark >= 0;
     if (ok) {
-        CSqliteStatement fresh(db,
-                               "SELECT id, 1, title, description FROM records WHERE id > ? "
-                               "ORDER BY id DESC LIMIT ?");
+        CSqliteStatement fresh(db, newestFirst ? "SELECT id, 1, title, description FROM records "
+                                                 "WHERE id > ? ORDER BY id DESC LIMIT ?"
+                                               : "SELECT id, 1, title, description FROM records "
+                                                 "WHERE id > ? ORDER BY id ASC LIMIT ?");
         fresh.Bind(1, mark).Bind(2, static_cast<int64_t>(batch));
         ok = readBatch(fresh);
     }
     if (ok && !queued.empty()) {
-        CSqliteStatement move(db,
-                              "INSERT OR IGNORE INTO searchBacklog(id) "
-                              "SELECT id FROM records WHERE id > ?1 AND id < ?2");
-        move.Bind(1, mark).Bind(2, queued.back().id);
+        const int64_t newest = newestFirst ? queued.front().id : queued.back().id;
         CSqliteStatement raise(db, "UPDATE searchMark SET indexedUpTo = ?");
-        raise.Bind(1, queued.front().id);
-        ok = (queued.size() < batch || move.Step() == SQLITE_DONE) && raise.Step() == SQLITE_DONE;
+        raise.Bind(1, newest);
+        if (newestFirst && queued.size() == batch) {
+            CSqliteStatement move(db,
+                                  "INSERT OR IGNORE INTO searchBacklog(id) "
+                                  "SELECT id FROM records WHERE id > ?1 AND id < ?2");
+            move.Bind(1, mark).Bind(2, queued.back().id);
+            ok = move.Step() == SQLITE_DONE;
+        }
+        ok = ok && raise.Step() == SQLITE_DONE;
     }
-    // Then the queue. A queued id always has its record (removing a record
-    // removes its id), but an id without one is still taken off the queue.
-    if (ok && queued.size() < batch) {
+    // Then the queue (oldest first only once nothing is above the mark). A
+    // queued id always has its record (removing a record removes its id),
+    // but an id without one is still taken off the queue.
+    if (ok && queued.size() < batch && (newestFirst || queued.empty())) {
         CSqliteStatement query(db,
                                "SELECT b.id, r.id IS NOT NULL, r.title, r.description "
                                "FROM searchBacklog b LEFT JOIN records r ON r.id = b.id "
@@ -200,14 +218,43 @@ int64_t IndexSearchBacklog(size_t batch) {
         ok = ok && done.Step() == SQLITE_DONE;
         done.Reset();
     }
-    // Nothing is left above the mark (it stands at the newest record taken,
-    // or nothing was above it): the queue is the backlog.
-    const int64_t left = ok ? db.QueryInt("SELECT count(*) FROM searchBacklog", -1) : -1;
+    // Newest first leaves nothing above the mark (it stands at the newest
+    // record taken, or nothing was above it): the queue is the backlog.
+    // Oldest first, a full batch may have left records above the mark, and
+    // counting them would read them all: it answers 1, "more to do".
+    int64_t left = -1;
+    if (ok) {
+        left = !newestFirst && queued.size() == batch
+                   ? 1
+                   : db.QueryInt("SELECT count(*) FROM searchBacklog", -1);
+    }
     if (!ok || left < 0 || db.Exec("COMMIT") != SQLITE_OK) {
         db.Exec("ROLLBACK");
         return -1;
     }
     return left;
+}
+
+}  // namespace
+
+int64_t IndexSearchBacklog(size_t batch) {
+    CSqliteDb db;
+    if (!ConnectUnmapped(db)) {
+        return -1;
+    }
+    return IndexBatch(db, batch, Order::NewestFirst);
+}
+
+bool IndexWholeSearchBacklog(size_t batch) {
+    CSqliteDb db;
+    if (!ConnectUnmapped(db)) {
+        return false;
+    }
+    int64_t left = 0;
+    do {
+        left = IndexBatch(db, batch, Order::OldestFirst);
+    } while (left > 0);
+    return left == 0;
 }
 
 }  // namespace vantrel

@@ -40,6 +40,13 @@ int64_t SearchBacklog();
 // again).
 int64_t IndexSearchBacklog(size_t batch);
 
+// Indexes the whole backlog, oldest ids first, in transactions of up to
+// batch records on one connection: for runs that wait for all of it, where
+// the order does not matter and the queue need not hold the records a
+// batch cannot take. Returns false when the volume could not be read or
+// written (what was committed stays indexed).
+bool IndexWholeSearchBacklog(size_t batch);
+
 // The batch of the tool's runs that index a whole backlog. A batch holds its
 // records' text in memory and the index's pending terms until it commits:
 // 2,000 records of a first update raised vantrel-cli's peak by 3.5 MB, 200

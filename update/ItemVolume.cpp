@@ -13,6 +13,7 @@
 #include "platform/CSqliteStatement.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "update/CItemStore.h"
 #include "update/CPositionCache.h"
 #include "update/PubDate.h"
 #include "update/SearchIndex.h"
@@ -30,6 +31,7 @@ CSqliteDb mountConnection;
 std::atomic<int> busyTimeout{5000};
 std::atomic<int64_t> mapSize{int64_t{1} << 30};
 std::atomic<int> cacheKiB{2000};
+std::atomic<int> checkpointPages{1000};
 std::atomic<uint64_t> mountCount{0};
 
 // Layout 1. A database of the volume is a row of `stores`; its records are
@@ -329,6 +331,9 @@ bool MountVolume(const std::u16string& path) {
     std::lock_guard lock(volumeMutex);
     ++mountCount;
     mountConnection.Close();
+    // This thread's idle store connection would hold the old file open
+    // until its next use; other threads drop theirs at their next use.
+    CItemStore::DropIdleConnection();
     volumePath.clear();
     CPositionCache::Clear();
 
@@ -382,11 +387,18 @@ bool ConnectVolume(CSqliteDb& db) {
     // With the write-ahead log, NORMAL keeps the file consistent through any
     // crash; only the last commits before a power loss can be rolled back.
     db.Exec("PRAGMA synchronous=NORMAL");
+    if (const int pages = checkpointPages.load(); pages != 1000) {
+        db.Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
+    }
     return true;
 }
 
 void SetVolumeBusyTimeout(int milliseconds) {
     busyTimeout = milliseconds;
+}
+
+void SetVolumeCheckpointPages(int pages) {
+    checkpointPages = pages;
 }
 
 void SetVolumeMemory(int64_t mapBytes, int cacheKiBEach) {

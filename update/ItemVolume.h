@@ -54,4 +54,11 @@ void SetVolumeBusyTimeout(int milliseconds);
 // lower without it and with a small cache.
 void SetVolumeMemory(int64_t mapBytes, int cacheKiB);
 
+// The write-ahead log's size, in pages, at which a commit of the
+// connections opened after the call copies it into the volume (SQLite's
+// 1,000 unless changed). A run that writes a whole update in one go
+// (vantrel-cli update) copies fewer times, each page of the volume's
+// indexes once instead of once per thousand pages, with a larger bound.
+void SetVolumeCheckpointPages(int pages);
+
 }  // namespace vantrel

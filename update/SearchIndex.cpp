@@ -153,6 +153,19 @@ CharClass Classify(char32_t cp) {
     return cp <= range->last ? range->kind : CharClass::Word;
 }
 
+// The kind of the character that starts at text[pos], and its length in
+// bytes; ASCII, most of a feed's text, without decoding.
+CharClass ClassAt(std::string_view text, size_t pos, size_t& length) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+        length = 1;
+        const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= 'A' && byte <= 'Z');
+        return alnum ? CharClass::Word : CharClass::Separator;
+    }
+    return Classify(DecodeAt(text, pos, length));
+}
+
 // ---------------------------------------------------------------------------
 // Letter case
 
@@ -253,7 +266,7 @@ public:
         size_t length = 0;
         CharClass kind = CharClass::Separator;
         while (pos < text.size()) {
-            kind = Classify(DecodeAt(text, pos, length));
+            kind = ClassAt(text, pos, length);
             if (kind != CharClass::Separator) {
                 break;
             }
@@ -265,7 +278,7 @@ public:
         segment.kind = kind;
         segment.begin = pos;
         segment.chars = 0;
-        while (pos < text.size() && Classify(DecodeAt(text, pos, length)) == kind) {
+        while (pos < text.size() && ClassAt(text, pos, length) == kind) {
             pos += length;
             ++segment.chars;
         }
@@ -294,6 +307,12 @@ int EmitSegment(std::string_view text, const Segment& segment, std::string& toke
         token.clear();
         size_t pos = segment.begin;
         for (size_t n = 0; pos < segment.end && n < kSearchWordChars; ++n) {
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte < 0x80) {
+                token.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+                ++pos;
+                continue;
+            }
             AppendUtf8(token, FoldCase(DecodeAt(text, pos, length)));
             pos += length;
         }

@@ -314,6 +314,27 @@ TEST_F(TriageStoreTest, TheIndexerTakesNewRecordsNewestFirstAcrossBatches) {
     EXPECT_EQ(Search(u"快讯").size(), 26u);
 }
 
+// A run that waits for the whole backlog (the tool) takes the records above
+// the mark oldest first, then the queue a newest-first pass left behind.
+TEST_F(TriageStoreTest, TheWholeBacklogIsIndexedOldestFirstWithTheQueue) {
+    std::vector<CNewsItem> feed;
+    for (int i = 25; i >= 1; --i) {
+        feed.push_back(Item(std::to_string(i), i, u"快讯 " + Ascii(std::to_string(i))));
+    }
+    Store(u"a.xml", feed);
+    EXPECT_EQ(IndexSearchBacklog(4), 21) << "the rest of the ids join the queue";
+    Store(u"a.xml", {Item("26", 26, u"快讯 26"), Item("27", 27, u"快讯 27")});
+    EXPECT_EQ(SearchBacklog(), 23);
+    EXPECT_TRUE(IndexWholeSearchBacklog(3));
+    EXPECT_EQ(SearchBacklog(), 0);
+    EXPECT_EQ(Search(u"快讯").size(), 27u);
+    EXPECT_TRUE(IndexWholeSearchBacklog(3)) << "nothing left to do";
+    Store(u"a.xml", {Item("28", 28, u"快讯 28")});
+    EXPECT_TRUE(IndexWholeSearchBacklog(3));
+    EXPECT_EQ(Search(u"快讯").size(), 28u);
+    EXPECT_EQ(SearchBacklog(), 0);
+}
+
 // Record ids are reused once the highest record goes: a record that gets an
 // id the indexer had already passed must still be indexed.
 TEST_F(TriageStoreTest, ARecordReusingARemovedIdIsStillIndexed) {
