@@ -1,6 +1,8 @@
 #include "ui/BackgroundPicture.h"
 
 #include <QColor>
+#include <cstring>
+#include <vector>
 
 #include "platform_qt/ThemeColor.h"
 
@@ -14,37 +16,35 @@ QColor FromTheme(int index) {
 }
 
 // One row running from left to right colour, exact at both edges.
-void FillGradientRow(QImage& image, int y, const QColor& left, const QColor& right) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const int width = image.width();
+std::vector<QRgb> GradientRow(int width, const QColor& left, const QColor& right) {
+    std::vector<QRgb> row(static_cast<size_t>(width));
     const int last = width > 1 ? width - 1 : 1;
+    const int r0 = left.red(), g0 = left.green(), b0 = left.blue();
+    const int r1 = right.red(), g1 = right.green(), b1 = right.blue();
     for (int x = 0; x < width; ++x) {
         auto mix = [&](int a, int b) { return a + (b - a) * x / last; };
-        line[x] = qRgb(mix(left.red(), right.red()), mix(left.green(), right.green()),
-                       mix(left.blue(), right.blue()));
+        row[static_cast<size_t>(x)] = qRgb(mix(r0, r1), mix(g0, g1), mix(b0, b1));
     }
+    return row;
 }
 
 }  // namespace
 
+// Bands of four rows, two of each gradient: the two rows are worked out
+// once and copied, as the picture is made again at every new window size.
 QImage MakeBackgroundPicture(const QSize& size) {
     if (size.isEmpty()) {
         return {};
     }
     QImage picture(size, QImage::Format_RGB32);
-    const QColor a = FromTheme(36);
-    const QColor b = FromTheme(37);
-    const QColor c = FromTheme(15);
-    const QColor d = FromTheme(16);
-    picture.fill(d);
+    picture.fill(FromTheme(16));
+    const std::vector<QRgb> upper = GradientRow(size.width(), FromTheme(36), FromTheme(37));
+    const std::vector<QRgb> lower = GradientRow(size.width(), FromTheme(15), FromTheme(16));
+    const size_t bytes = upper.size() * sizeof(QRgb);
     constexpr int kBand = 4;
-    const int bands = size.height() / kBand;
-    for (int band = 0; band < bands; ++band) {
-        const int top = band * kBand;
-        FillGradientRow(picture, top, a, b);
-        FillGradientRow(picture, top + 1, a, b);
-        FillGradientRow(picture, top + 2, c, d);
-        FillGradientRow(picture, top + 3, c, d);
+    const int rows = size.height() / kBand * kBand;
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(picture.scanLine(y), (y % kBand < 2 ? upper : lower).data(), bytes);
     }
     return picture;
 }
