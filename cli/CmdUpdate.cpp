@@ -36,8 +36,10 @@ namespace vantrel::cli {
 
 namespace {
 
-// The page cache of each of the run's connections to the item volume.
-constexpr int kToolPageCacheKiB = 512;
+// The page cache of each of the run's connections to the item volume: some
+// 300 KB less at the peak of a first update than 512 KiB, the time the
+// same (the pages it lets go stay in the system's file cache).
+constexpr int kToolPageCacheKiB = 256;
 
 // The log size (pages of 4 KiB) at which the run's commits copy the log into
 // the volume: a first update copies a quarter as often as with the default,

@@ -50,7 +50,7 @@ bool IndexWholeSearchBacklog(size_t batch);
 // The batch of the tool's runs that index a whole backlog. A batch holds its
 // records' text in memory and the index's pending terms until it commits:
 // 2,000 records of a first update raised vantrel-cli's peak by 3.5 MB, 200
-// add nothing to the peak of storing them.
-constexpr size_t kToolIndexBatch = 200;
+// by 0.5 MB, 100 by 0.2 MB, at no cost in time measured.
+constexpr size_t kToolIndexBatch = 100;
 
 }  // namespace vantrel
