@@ -283,11 +283,19 @@ int CmdUpdate(const Args& args) {
     worker.SetScratchFile(scratch);
     // Synced feeds take their items from the sync below, not from their sites.
     worker.SetSyncedFeeds(SyncedFeedTest(LoadSyncAccount()));
+    // The items stored so far are indexed while downloads are under way.
+    CSearchIndexer indexer(kToolIndexBatch);
+    worker.SetIdleWork([&indexer] { return indexer.Step() > 0; });
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
-    // Storing only queued the new items for the search index: index them now,
-    // off the path that stored them, so that the volume is left complete.
-    if (!IndexWholeSearchBacklog(kToolIndexBatch)) {
+    // Storing only left the new items for the search index: what the waits
+    // for downloads did not index is indexed now, so that the volume is left
+    // complete.
+    int64_t left = 0;
+    do {
+        left = indexer.Step();
+    } while (left > 0);
+    if (left < 0) {
         PrintError("update: the search index cannot be written; a search finishes it");
     }
     if (site.Moved() && !CFeedListFile().SaveFeedList(catalogue)) {

@@ -32,6 +32,9 @@ namespace {
 // Transfers at once, and to one server: a browser's manners.
 constexpr int kMaxTransfers = 6;
 constexpr int kMaxPerHost = 2;
+// Download files: one per transfer, and one more for the feed being read
+// while the next transfer already runs.
+constexpr int kDownloadFiles = kMaxTransfers + 1;
 // How often a wait looks at the stop flag.
 constexpr auto kStopLook = std::chrono::milliseconds(50);
 
@@ -258,8 +261,9 @@ public:
           window(worker.site.Window(), worker.stopFlag),
           scratchBase(worker.scratchFile.empty() ? UpdateScratchFile() : worker.scratchFile),
           syncedTest(worker.syncedTest),
+          idleWork(worker.idleWork),
           results(plan.feeds.size()),
-          slotBusy(kMaxTransfers, false) {}
+          slotBusy(kDownloadFiles, false) {}
 
     ~CRun() {
         {
@@ -272,7 +276,7 @@ public:
         }
         pool.reset();  // before the slot files go: no transfer writes them any more
         std::error_code ec;
-        for (int slot = 1; slot <= kMaxTransfers; ++slot) {
+        for (int slot = 1; slot <= kDownloadFiles; ++slot) {
             std::filesystem::remove(ToPath(SlotFile(scratchBase, slot)), ec);
         }
     }
@@ -292,7 +296,7 @@ public:
         states.Open();
         std::error_code ec;
         std::filesystem::create_directories(ToPath(scratchBase).parent_path(), ec);
-        for (int slot = 1; slot <= kMaxTransfers; ++slot) {
+        for (int slot = 1; slot <= kDownloadFiles; ++slot) {
             RemoveDownloadLeftovers(SlotFile(scratchBase, slot));
         }
         StartPool();
@@ -306,6 +310,10 @@ public:
             if (waiting.empty() && flying.empty()) {
                 break;
             }
+            if (idleWork && idleLeft && !flying.empty() && !DoneReady()) {
+                idleLeft = idleWork();
+                continue;
+            }
             std::optional<CDone> done = NextDone();
             if (Stopped()) {
                 return Reached();
@@ -317,8 +325,17 @@ public:
             CFlight flight = std::move(it->second);
             flying.erase(it);
             --perServer[flight.server];
+            // The freed transfer starts the next feed before this one is
+            // read and stored (its download file stays apart), so that the
+            // network does not wait for the writer: downloads that end
+            // together would otherwise each wait for the ones read before.
+            if (!StartMore()) {
+                slotBusy[flight.slot - 1] = false;
+                return Reached();
+            }
             const bool goOn = Finish(flight, done->result);
             slotBusy[flight.slot - 1] = false;
+            idleLeft = true;
             if (!goOn || Stopped()) {
                 return Reached();
             }
@@ -382,6 +399,12 @@ private:
                 wake.wait_for(lock, kStopLook);
             }
         });
+    }
+
+    // True when a finished download waits to be read.
+    bool DoneReady() {
+        std::lock_guard lock(mutex);
+        return !done.empty();
     }
 
     // The next finished download; nothing when none came within a look at
@@ -486,7 +509,7 @@ private:
 
         CFlight flight;
         flight.index = index;
-        for (int slot = 1; slot <= kMaxTransfers && flight.slot == 0; ++slot) {
+        for (int slot = 1; slot <= kDownloadFiles && flight.slot == 0; ++slot) {
             if (!slotBusy[slot - 1]) {
                 slotBusy[slot - 1] = true;
                 flight.slot = slot;
@@ -694,6 +717,8 @@ private:
     CStoppableWindow window;
     std::u16string scratchBase;
     const CUpdateWorker::SyncedTest& syncedTest;
+    const CUpdateWorker::IdleWork& idleWork;
+    bool idleLeft = true;  // idleWork may have something to do
     CUpdateSettings settings;
     CUpdateOptions options;
     CHttpStateStore states;

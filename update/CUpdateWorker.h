@@ -158,6 +158,14 @@ public:
     using SyncedTest = std::function<bool(const CFeedToUpdate& feed)>;
     void SetSyncedFeeds(SyncedTest test) { syncedTest = std::move(test); }
 
+    // Work done on the worker's thread while it waits for downloads, so
+    // that it hides in the network's round trips (the tool indexes the
+    // items stored so far). Each call does one short step and returns
+    // false when nothing is left; after that it is called again only once
+    // another feed has been read. Unset (the default), the worker just waits.
+    using IdleWork = std::function<bool()>;
+    void SetIdleWork(IdleWork work) { idleWork = std::move(work); }
+
     // The whole update: the progress range (9, number of feeds); the feeds
     // downloaded several at once (CHttpPool: at most 6 transfers, 2 to one
     // server), each read and stored on this thread as soon as its download
@@ -179,6 +187,7 @@ private:
     const std::atomic<bool>& stopFlag;
     std::u16string scratchFile;
     SyncedTest syncedTest;
+    IdleWork idleWork;
 };
 
 // The status text shown while a feed is updated: "正在更新:" and its title.

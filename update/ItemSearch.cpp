@@ -246,15 +246,23 @@ int64_t IndexSearchBacklog(size_t batch) {
 }
 
 bool IndexWholeSearchBacklog(size_t batch) {
-    CSqliteDb db;
-    if (!ConnectUnmapped(db)) {
-        return false;
-    }
+    CSearchIndexer indexer(batch);
     int64_t left = 0;
     do {
-        left = IndexBatch(db, batch, Order::OldestFirst);
+        left = indexer.Step();
     } while (left > 0);
     return left == 0;
+}
+
+int64_t CSearchIndexer::Step() {
+    if (!connected && !(connected = ConnectUnmapped(db))) {
+        return -1;
+    }
+    const int64_t left = IndexBatch(db, batch, Order::OldestFirst);
+    // Other work runs between steps: the pages read stay in the system's
+    // file cache, not in this connection's.
+    sqlite3_db_release_memory(db.Handle());
+    return left;
 }
 
 }  // namespace vantrel

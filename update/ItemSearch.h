@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/CSqliteDb.h"
 #include "update/CNewsItem.h"
 
 namespace vantrel {
@@ -46,6 +47,21 @@ int64_t IndexSearchBacklog(size_t batch);
 // batch cannot take. Returns false when the volume could not be read or
 // written (what was committed stays indexed).
 bool IndexWholeSearchBacklog(size_t batch);
+
+// IndexWholeSearchBacklog a batch at a time, on one connection made at the
+// first step: for a run that indexes between other work.
+class CSearchIndexer {
+public:
+    explicit CSearchIndexer(size_t batch) : batch(batch) {}
+    // Indexes one batch, oldest ids first; returns the backlog left (more
+    // than 0: maybe more to do), -1 on failure.
+    int64_t Step();
+
+private:
+    size_t batch;
+    CSqliteDb db;
+    bool connected = false;
+};
 
 // The batch of the tool's runs that index a whole backlog. A batch holds its
 // records' text in memory and the index's pending terms until it commits:

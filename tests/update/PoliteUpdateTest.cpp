@@ -360,6 +360,38 @@ TEST_F(PoliteUpdateTest, ADeadFeedDoesNotHoldBackTheOthers) {
     EXPECT_EQ(results.size(), 6u) << "the dead feed is not reached";
 }
 
+// Work given to the worker fills its waits for downloads, a step at a time;
+// a step that found nothing left rests it until another feed has been read.
+TEST_F(PoliteUpdateTest, IdleWorkFillsTheWaitsForDownloads) {
+    CSilentServer silent;
+    catalogue.AppendFeed(
+        category, u"Dead",
+        std::make_shared<CFeedEntry>(CFeedEntry{Utf8ToUtf16(silent.Url("/feed")), u"Dead.xml"}));
+    for (int n = 1; n <= 3; ++n) {
+        std::string name = "I" + std::to_string(n);
+        server.Serve("/" + name, Feed(name, 2));
+        AddFeed(name, "/" + name);
+    }
+    CSite site(catalogue);
+    std::atomic<int> read{0};
+    site.onFeedStep = [&](int steps) { read = steps; };
+    std::vector<int> calls;  // the feeds read at each step
+    CUpdateWorker worker(site, stop);
+    worker.SetIdleWork([&] {
+        calls.push_back(read);
+        if (read == 3) {
+            stop = true;  // the dead one would wait for its stall limit (60 s)
+        }
+        return false;
+    });
+    worker.Run(PlanUpdate(catalogue, category));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), 3) << "the wait for the dead feed was used";
+    EXPECT_EQ(std::adjacent_find(calls.begin(), calls.end()), calls.end())
+        << "at most one step per feed read once a step found nothing";
+    EXPECT_EQ(Stored("I1") + Stored("I2") + Stored("I3"), 6);
+}
+
 // How the command-line tool tells that the window runs: the window's lock
 // file, locked by a live process.
 TEST(InstanceLockTest, HeldOnlyByALiveHolder) {
