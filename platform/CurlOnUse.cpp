@@ -3,11 +3,11 @@
 // of them: its GnuTLS build (libcurl-gnutls.so.4) when the system has it,
 // else libcurl.so.4. Both speak the same calls; the OpenSSL build maps both
 // TLS stacks (its LDAP and RTMP libraries bring GnuTLS too), which raised
-// the peak memory of an update by half a megabyte. The window program then starts without mapping libcurl and
-// the score of libraries it brings (TLS, Kerberos, LDAP, SSH, IDN, ...),
-// whose loading and initialisers cost a good part of a plain window's
-// start-up (README, "Start-up speed"). Nothing links libcurl itself, so each
-// program and test goes through this file.
+// the peak memory of an update by half a megabyte. The window program then
+// starts without mapping libcurl and the score of libraries it brings (TLS,
+// Kerberos, LDAP, SSH, IDN, ...), whose loading and initialisers cost a good
+// part of a plain window's start-up (README, "Start-up speed"). Nothing
+// links libcurl itself, so each program and test goes through this file.
 //
 // When libcurl cannot be loaded, every call fails as libcurl fails without
 // memory: the init calls give null or CURLE_FAILED_INIT, the others an error
@@ -160,7 +160,8 @@ void curl_easy_cleanup(CURL* handle) {
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-    return Curl().loaded ? Curl().easyStrerror(code) : "libcurl (libcurl-gnutls.so.4, libcurl.so.4) cannot be loaded";
+    return Curl().loaded ? Curl().easyStrerror(code)
+                         : "libcurl (libcurl-gnutls.so.4, libcurl.so.4) cannot be loaded";
 }
 
 CURLHcode curl_easy_header(CURL* handle, const char* name, size_t index, unsigned int origin,
