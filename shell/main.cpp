@@ -6,6 +6,7 @@
 // shell/CTestEvents.h ("ready", "first-frame", "screen 1 list", "menu-open
 // 101 ...", ...). The process tests, the window-driving scripts
 // (tests/scripts/) and the start-up benchmark wait for these lines.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "base/StartupMarks.h"
 #include "platform/Paths.h"
@@ -27,6 +29,20 @@
 #include "ui/CWindowPlacement.h"
 
 namespace {
+
+// Fontconfig reads its configuration and font caches when the window needs
+// its first font, on the way to the first frame. Asked on a thread of its
+// own before the application object is made, that work overlaps the
+// platform's start, and Qt's own first call finds it done. Fontconfig is
+// there already (Qt's GUI library links it), so it is looked up, not linked.
+std::thread WarmFontConfig() {
+    using Init = int (*)();
+    auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init) {
+        return {};
+    }
+    return std::thread(init);
+}
 
 // Makes call once the first paint of widget has been handled, from the event
 // loop; then deletes itself.
@@ -130,8 +146,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QUICK_BACKEND", "software");
     }
     vantrel::PreparePageViewer();
+    std::thread fonts = WarmFontConfig();
     QApplication app(argc, argv);
     Run();
+    if (fonts.joinable()) {
+        fonts.join();
+    }
     // Every way out ends with 0, as a second start or a failed start does.
     return 0;
 }
