@@ -291,11 +291,7 @@ int CmdUpdate(const Args& args) {
     // Storing only left the new items for the search index: what the waits
     // for downloads did not index is indexed now, so that the volume is left
     // complete.
-    int64_t left = 0;
-    do {
-        left = indexer.Step();
-    } while (left > 0);
-    if (left < 0) {
+    if (!indexer.Finish()) {
         PrintError("update: the search index cannot be written; a search finishes it");
     }
     if (site.Moved() && !CFeedListFile().SaveFeedList(catalogue)) {

@@ -246,12 +246,7 @@ int64_t IndexSearchBacklog(size_t batch) {
 }
 
 bool IndexWholeSearchBacklog(size_t batch) {
-    CSearchIndexer indexer(batch);
-    int64_t left = 0;
-    do {
-        left = indexer.Step();
-    } while (left > 0);
-    return left == 0;
+    return CSearchIndexer(batch).Finish();
 }
 
 int64_t CSearchIndexer::Step() {
@@ -263,6 +258,14 @@ int64_t CSearchIndexer::Step() {
     // file cache, not in this connection's.
     sqlite3_db_release_memory(db.Handle());
     return left;
+}
+
+bool CSearchIndexer::Finish() {
+    int64_t left = 0;
+    do {
+        left = Step();
+    } while (left > 0);
+    return left == 0;
 }
 
 }  // namespace vantrel

@@ -56,6 +56,9 @@ public:
     // Indexes one batch, oldest ids first; returns the backlog left (more
     // than 0: maybe more to do), -1 on failure.
     int64_t Step();
+    // Steps until nothing is left; false when a step failed (what was
+    // committed stays indexed).
+    bool Finish();
 
 private:
     size_t batch;

@@ -31,7 +31,9 @@ CSqliteDb mountConnection;
 std::atomic<int> busyTimeout{5000};
 std::atomic<int64_t> mapSize{int64_t{1} << 30};
 std::atomic<int> cacheKiB{2000};
-std::atomic<int> checkpointPages{1000};
+// SQLite's own wal_autocheckpoint, which a connection keeps unless told.
+constexpr int kDefaultCheckpointPages = 1000;
+std::atomic<int> checkpointPages{kDefaultCheckpointPages};
 std::atomic<uint64_t> mountCount{0};
 
 // Layout 1. A database of the volume is a row of `stores`; its records are
@@ -387,7 +389,7 @@ bool ConnectVolume(CSqliteDb& db) {
     // With the write-ahead log, NORMAL keeps the file consistent through any
     // crash; only the last commits before a power loss can be rolled back.
     db.Exec("PRAGMA synchronous=NORMAL");
-    if (const int pages = checkpointPages.load(); pages != 1000) {
+    if (const int pages = checkpointPages.load(); pages != kDefaultCheckpointPages) {
         db.Exec(("PRAGMA wal_autocheckpoint=" + std::to_string(pages)).c_str());
     }
     return true;

@@ -159,9 +159,7 @@ CharClass ClassAt(std::string_view text, size_t pos, size_t& length) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
         length = 1;
-        const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= 'A' && byte <= 'Z');
-        return alnum ? CharClass::Word : CharClass::Separator;
+        return Classify(byte);
     }
     return Classify(DecodeAt(text, pos, length));
 }

@@ -116,6 +116,12 @@ protected:
             category, Ascii(name),
             std::make_shared<CFeedEntry>(CFeedEntry{server.Url16(path), Ascii(name + ".xml")}));
     }
+    // A feed whose server accepts the connection and never answers.
+    void AddDeadFeed(CSilentServer& silent) {
+        catalogue.AppendFeed(category, u"Dead",
+                             std::make_shared<CFeedEntry>(
+                                 CFeedEntry{Utf8ToUtf16(silent.Url("/feed")), u"Dead.xml"}));
+    }
     std::vector<CFeedResult> Update(CSite& site, const CCatalogueNode* node = nullptr) {
         CUpdateWorker worker(site, stop);
         return worker.Run(PlanUpdate(catalogue, node ? node : category));
@@ -334,9 +340,7 @@ TEST_F(PoliteUpdateTest, SizeAndTimeLimits) {
 // other feed is read and stored while it still waits.
 TEST_F(PoliteUpdateTest, ADeadFeedDoesNotHoldBackTheOthers) {
     CSilentServer silent;
-    catalogue.AppendFeed(
-        category, u"Dead",
-        std::make_shared<CFeedEntry>(CFeedEntry{Utf8ToUtf16(silent.Url("/feed")), u"Dead.xml"}));
+    AddDeadFeed(silent);
     for (int n = 1; n <= 6; ++n) {
         std::string name = "G" + std::to_string(n);
         server.Serve("/" + name, Feed(name, 2));
@@ -364,9 +368,7 @@ TEST_F(PoliteUpdateTest, ADeadFeedDoesNotHoldBackTheOthers) {
 // a step that found nothing left rests it until another feed has been read.
 TEST_F(PoliteUpdateTest, IdleWorkFillsTheWaitsForDownloads) {
     CSilentServer silent;
-    catalogue.AppendFeed(
-        category, u"Dead",
-        std::make_shared<CFeedEntry>(CFeedEntry{Utf8ToUtf16(silent.Url("/feed")), u"Dead.xml"}));
+    AddDeadFeed(silent);
     for (int n = 1; n <= 3; ++n) {
         std::string name = "I" + std::to_string(n);
         server.Serve("/" + name, Feed(name, 2));
