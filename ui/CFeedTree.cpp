@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
@@ -128,20 +127,18 @@ void CFeedTree::EnsureVisible(const CCatalogueNode* node) {
     }
 }
 
-// The background picture follows the viewport's size; it is made again
-// only when that size (or the theme it is drawn from) changes.
+// The background picture follows the viewport's size; it is made when a
+// paint finds it of another size, so that the sizes a window passes through
+// while it is laid out cost nothing.
 void CFeedTree::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (background.size() != viewport()->size()) {
-        background = MakeBackgroundPicture(viewport()->size());
-    }
     UpdateScrollRange();
 }
 
 void CFeedTree::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        background = MakeBackgroundPicture(viewport()->size());
+        background = QImage();  // the theme's colours changed
         viewport()->update();
     }
 }
@@ -152,11 +149,11 @@ void CFeedTree::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-// Each paint goes through one off-screen picture: the background's rows of
-// the repainted band, then the rows of nodes over it, then one copy to the
-// screen, so that nothing flickers.
+// The background's rows of the repainted band, then the rows of nodes over
+// it. The window's backing store holds the frame until it is complete, so
+// nothing flickers.
 void CFeedTree::paintEvent(QPaintEvent* event) {
-    if (background.size() != viewport()->size()) {
+    if (background.isNull() || background.size() != viewport()->size()) {
         background = MakeBackgroundPicture(viewport()->size());
     }
     const QRect area = event->rect();
@@ -166,26 +163,19 @@ void CFeedTree::paintEvent(QPaintEvent* event) {
     if (width <= 0 || bottom <= top) {
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture(QSize(width, bottom - top) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    {
-        QPainter painter(&picture);
-        painter.drawImage(QRect(0, 0, width, bottom - top), background,
-                          QRect(0, top, width, bottom - top));
-        const int height = RowHeight();
-        const int offset = verticalScrollBar()->value();
-        const auto rows = VisibleRows();
-        for (size_t index = std::max(0, (top + offset) / height); index < rows.size(); ++index) {
-            const int rowTop = static_cast<int>(index) * height - offset;
-            if (rowTop >= bottom) {
-                break;
-            }
-            PaintRow(painter, rows[index], rowTop - top, height, width);
+    QPainter painter(viewport());
+    painter.drawImage(QRect(0, top, width, bottom - top), background,
+                      QRect(0, top, width, bottom - top));
+    const int height = RowHeight();
+    const int offset = verticalScrollBar()->value();
+    const auto rows = VisibleRows();
+    for (size_t index = std::max(0, (top + offset) / height); index < rows.size(); ++index) {
+        const int rowTop = static_cast<int>(index) * height - offset;
+        if (rowTop >= bottom) {
+            break;
         }
+        PaintRow(painter, rows[index], rowTop, height, width);
     }
-    QPainter screen(viewport());
-    screen.drawPixmap(QPoint(0, top), picture);
 }
 
 // One row: the icon (a feed's indented further than a category's), the

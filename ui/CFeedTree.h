@@ -57,8 +57,8 @@ public:
     CCatalogueNode* NodeAt(int y) const;
     // n pixels at 96 dots per inch, on this screen: (Dx * n + 48) / 96.
     int Scale(int n) const;
-    // The background picture; made for the viewport's size when the size
-    // changes, never on other paints.
+    // The background picture; made for the viewport's size by the first
+    // paint after the size or the theme changes, never on other paints.
     const QImage& BackgroundPicture() const { return background; }
     void ScrollToTop();
 

@@ -185,7 +185,6 @@ void CMainFrame::InitWindow() {
     scriptsAtStart = settings.allowScripts;
     feedList.LoadFeedList(catalogue);
     StartupMark("feed list loaded");
-    reservedFileName = ReserveFeedFileName(catalogue);
     setWindowTitle(LoadQString(IDS_APP_TITLE));
     tree->OnCatalogueChanged();
     tree->setFocus();

@@ -202,7 +202,7 @@ private:
     CCatalogue catalogue;
     CFeedListFile feedList;
     CDataConnection connection;
-    std::u16string reservedFileName;  // the name of the next new feed's store
+    std::u16string reservedFileName;  // the next new feed's store; reserved by the first add
     std::unique_ptr<CCatalogueCommands> catalogueCommands;
     bool usable = true;
     bool favouritesView = false;
@@ -227,7 +227,8 @@ private:
     std::thread indexer;
     std::atomic<bool> indexing{false};
     std::atomic<bool> stopIndexing{false};
-    bool indexAgain = false;  // an update ended while the indexer ran
+    bool indexAgain = false;   // an update ended while the indexer ran
+    bool indexedSome = false;  // an indexer of this run of indexers found work
 };
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include "platform_qt/QtText.h"
 #include "ui/Commands.h"
+#include "ui/Icons.h"
 #include "ui/Menus.h"
 
 namespace vantrel {
@@ -82,7 +83,7 @@ bool CSoftKeyBar::Load(int newId) {
 
     doneButton = new QToolButton(this);
     doneButton->setObjectName(QStringLiteral("done"));
-    doneButton->setIcon(QIcon(QStringLiteral(":/artwork/done.svg")));
+    doneButton->setIcon(DoneIcon());
     doneButton->setToolTip(QStringLiteral("完成"));
     doneButton->setAccessibleName(QStringLiteral("完成"));
     doneButton->setFocusPolicy(Qt::NoFocus);

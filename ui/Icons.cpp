@@ -3,6 +3,8 @@
 #include <QIconEngine>
 #include <QPainterPath>
 #include <QPixmap>
+#include <functional>
+#include <utility>
 
 #include "catalogue/CCatalogue.h"
 
@@ -91,14 +93,17 @@ void DrawItem(QPainter& p, bool unread) {
     p.drawPolyline(QPolygonF({QPointF(1.5, 7), QPointF(8, 11), QPointF(14.5, 7)}));
 }
 
-class CImageEngine : public QIconEngine {
+// An icon drawn by a function at whatever size is asked for; dimmed when
+// disabled.
+class CDrawnEngine : public QIconEngine {
 public:
-    explicit CImageEngine(int index) : index(index) {}
+    using Draw = std::function<void(QPainter&, const QRectF&)>;
+    explicit CDrawnEngine(Draw draw) : draw(std::move(draw)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         if (mode == QIcon::Disabled) {
             painter->setOpacity(painter->opacity() * 0.45);
         }
-        DrawImage(*painter, index, rect);
+        draw(*painter, rect);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QPixmap pixmap(size);
@@ -107,10 +112,10 @@ public:
         paint(&painter, QRect(QPoint(0, 0), size), mode, state);
         return pixmap;
     }
-    QIconEngine* clone() const override { return new CImageEngine(index); }
+    QIconEngine* clone() const override { return new CDrawnEngine(draw); }
 
 private:
-    int index;
+    Draw draw;
 };
 
 }  // namespace
@@ -152,7 +157,23 @@ QIcon ImageIcon(int index) {
     if (index < 0 || index >= kImageCount) {
         return {};
     }
-    return QIcon(new CImageEngine(index));
+    return QIcon(new CDrawnEngine(
+        [index](QPainter& painter, const QRectF& rect) { DrawImage(painter, index, rect); }));
+}
+
+// A tick on a 24 x 24 grid, in the theme's teal, with round ends.
+QIcon DoneIcon() {
+    return QIcon(new CDrawnEngine([](QPainter& painter, const QRectF& rect) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(rect.topLeft());
+        painter.scale(rect.width() / 24.0, rect.height() / 24.0);
+        painter.setPen(
+            QPen(QColor(0x2a, 0x8c, 0x9e), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF({QPointF(4, 12.5), QPointF(9, 17.5), QPointF(20, 6.5)}));
+        painter.restore();
+    }));
 }
 
 }  // namespace vantrel

@@ -21,4 +21,8 @@ void DrawImage(QPainter& painter, int index, const QRectF& rect);
 // icon for an index outside 0..5.
 QIcon ImageIcon(int index);
 
+// The soft key bar's done button: a tick, drawn like the pictures above
+// rather than read from a file, so that no icon plugin loads for it.
+QIcon DoneIcon();
+
 }  // namespace vantrel

@@ -279,30 +279,32 @@ void CMainFrame::StartSearchIndexing() {
         indexer.join();  // it has finished its work, or is about to
     }
     indexAgain = false;
-    if (SearchBacklog() <= 0) {
-        return;
-    }
     indexing = true;
     stopIndexing = false;
+    // The backlog is counted on the indexer's thread too: it is a query of
+    // every store's volume, which the window's thread does not wait for.
     indexer = std::thread([this] {
-        int64_t left = 1;
+        int64_t left = SearchBacklog();
+        const bool found = left > 0;
         while (left > 0 && !stopIndexing.load()) {
             left = IndexSearchBacklog(kIndexBatch);
         }
         indexing = false;
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, found] {
+                indexedSome = indexedSome || found;
                 if (indexing.load() || stopIndexing.load()) {
                     return;  // a later indexer runs, and tells when it ends
                 }
                 if (indexAgain) {
                     StartSearchIndexing();
-                    if (indexing.load()) {
-                        return;
-                    }
+                    return;  // the new indexer tells when it ends
                 }
-                emit SearchIndexed();
+                if (indexedSome) {
+                    indexedSome = false;
+                    emit SearchIndexed();
+                }
             },
             Qt::QueuedConnection);
     });
