@@ -9,6 +9,14 @@
 // part of a plain window's start-up (README, "Start-up speed"). Nothing
 // links libcurl itself, so each program and test goes through this file.
 //
+// Every transfer here speaks HTTP or HTTPS only (CURLOPT_PROTOCOLS_STR), but
+// both builds link libssh2 for SCP and SFTP, and curl_global_init calls its
+// libssh2_init, which sets up OpenSSL's ciphers and engines: 1.5 MB of the
+// update's peak memory and some milliseconds, for protocols never used. So
+// libssh2 is told first that it needs no crypto set-up; curl's own call
+// then finds it initialised. (Were SSH ever used, OpenSSL sets itself up at
+// its first call anyway.)
+//
 // When libcurl cannot be loaded, every call fails as libcurl fails without
 // memory: the init calls give null or CURLE_FAILED_INIT, the others an error
 // code, and curl_easy_strerror says the library is missing; the reason goes
@@ -78,6 +86,18 @@ bool Resolve(void* library, const char* name, Function& function) {
     return function != nullptr;
 }
 
+// libssh2's flag for an initialisation without crypto set-up (libssh2.h).
+constexpr int kSshInitNoCrypto = 0x0001;
+
+// Initialises libssh2, when libcurl brought it, without its crypto set-up
+// (see the top of the file).
+void SkipSshCryptoSetUp(void* library) {
+    using SshInit = int (*)(int);
+    if (auto init = reinterpret_cast<SshInit>(dlsym(library, "libssh2_init"))) {
+        init(kSshInitNoCrypto);
+    }
+}
+
 // The calls, loaded by the first caller; loaded is false when libcurl or
 // one of its calls is missing.
 const CCurlCalls& Curl() {
@@ -92,6 +112,7 @@ const CCurlCalls& Curl() {
             std::fprintf(stderr, "vantrel: cannot load libcurl: %s\n", dlerror());
             return;
         }
+        SkipSshCryptoSetUp(library);
         CCurlCalls& c = calls;
         c.loaded = Resolve(library, "curl_global_init", c.globalInit) &&
                    Resolve(library, "curl_easy_init", c.easyInit) &&
