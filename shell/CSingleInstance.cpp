@@ -27,6 +27,10 @@ constexpr int kIoTimeoutMs = 1000;
 constexpr int kIdleTimeoutMs = 5000;
 constexpr std::string::size_type kMaxLine = 64;
 constexpr std::size_t kMaxConnections = 8;
+// After an accept that failed for want of descriptors or memory, the
+// socket is left alone this long: the waiting connection stays queued, and
+// watching it at once would only fail again, round after round.
+constexpr int kAcceptPauseMs = 500;
 
 // Names in the runtime folder, the same as the command-line tool finds
 // (InstanceLockBase).
@@ -128,7 +132,17 @@ bool CSingleInstance::Listen() {
 }
 
 void CSingleInstance::OnConnection() {
-    for (int fd = AcceptLocalConnection(listenFd); fd >= 0; fd = AcceptLocalConnection(listenFd)) {
+    for (;;) {
+        const int fd = AcceptLocalConnection(listenFd);
+        if (fd < 0) {
+            if (errno == ECONNABORTED) {
+                continue;  // that peer left before the accept; others may wait
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                PauseAccepting();
+            }
+            return;
+        }
         if (connections.size() >= kMaxConnections) {
             connections.erase(connections.begin());
         }
@@ -141,6 +155,15 @@ void CSingleInstance::OnConnection() {
         // A start that wrote and closed before this accept is read now.
         OnReadable(connection);
     }
+}
+
+void CSingleInstance::PauseAccepting() {
+    listenNotifier->setEnabled(false);
+    QTimer::singleShot(kAcceptPauseMs, this, [this] { listenNotifier->setEnabled(true); });
+}
+
+bool CSingleInstance::Accepting() const {
+    return listenNotifier && listenNotifier->isEnabled();
 }
 
 void CSingleInstance::OnReadable(CConnection* connection) {

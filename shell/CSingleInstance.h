@@ -49,6 +49,9 @@ public:
     // False when the socket cannot listen: the program runs, but a second
     // start then finds no one to signal and ends after its attempts.
     bool Listen();
+    // Whether the socket is watched now: it is not before Listen, nor for a
+    // short while after an accept failed for want of descriptors or memory.
+    bool Accepting() const;
 
 signals:
     // A later start asked for the main window.
@@ -59,6 +62,7 @@ private:
 
     bool SignalRunning();
     void OnConnection();
+    void PauseAccepting();
     void OnReadable(CConnection* connection);
     void Drop(CConnection* connection);
 

@@ -2,12 +2,16 @@
 // per user and data folder. Each test gives the program its own data and
 // runtime folders, so it never meets a real instance.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iterator>
@@ -18,6 +22,7 @@
 
 #include "shell/CSingleInstance.h"
 #include "tests/TestUtil.h"
+#include "tests/ui/UiTestUtil.h"
 
 namespace vantrel {
 namespace {
@@ -260,6 +265,47 @@ TEST(Startup, WindowUnderstandsAnOlderSecondStart) {
     ASSERT_TRUE(socket.waitForBytesWritten(5000));
     socket.disconnectFromServer();
     EXPECT_TRUE(first.WaitForLine("restored"));
+}
+
+// Out of descriptors, the window cannot take a second start's connection:
+// it stops watching the socket for a while instead of failing the accept
+// over and over, and answers the start once descriptors are free again.
+TEST(Startup, AcceptWithoutDescriptorsPausesAndRecovers) {
+    CProgramFolders folders;
+    CSingleInstance instance(folders.RuntimeText(), folders.DataFolderText());
+    ASSERT_EQ(instance.Check(1, 0), CSingleInstance::Result::First);
+    ASSERT_TRUE(instance.Listen());
+    QSignalSpy restored(&instance, &CSingleInstance::RestoreRequested);
+    QLocalSocket start;
+    start.connectToServer(instance.ServerPath());
+    ASSERT_TRUE(start.waitForConnected(5000));
+    start.write("restore\n");
+    ASSERT_TRUE(start.waitForBytesWritten(5000));
+
+    // Every descriptor below a lowered limit taken.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 8);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd = dup(STDERR_FILENO); fd >= 0; fd = dup(STDERR_FILENO)) {
+        taken.push_back(fd);
+    }
+    const bool paused = test::WaitUntil([&] { return !instance.Accepting(); }, 2000);
+    for (int fd : taken) {
+        close(fd);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(restored.count(), 0);
+
+    EXPECT_TRUE(test::WaitUntil([&] { return restored.count() == 1; }));
+    EXPECT_TRUE(instance.Accepting());
 }
 
 // A runtime folder so deep that the socket's path does not fit a socket
