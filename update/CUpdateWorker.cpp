@@ -1,5 +1,6 @@
 #include "update/CUpdateWorker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -32,9 +33,15 @@ namespace {
 // Transfers at once, and to one server: a browser's manners.
 constexpr int kMaxTransfers = 6;
 constexpr int kMaxPerHost = 2;
-// Download files: one per transfer, and one more for the feed being read
-// while the next transfer already runs.
-constexpr int kDownloadFiles = kMaxTransfers + 1;
+// Feeds handed to the pool, in all and to one server: as many again as it
+// runs, queued there, so that a transfer that ends starts the next feed at
+// once on the pool's thread, while this one reads and stores a feed.
+constexpr int kInPool = 2 * kMaxTransfers;
+constexpr int kInPoolPerHost = 2 * kMaxPerHost;
+// Download files: one per feed in the pool, and some for downloads that
+// ended and wait to be read. When all are taken, no feed is added until
+// one is read.
+constexpr int kDownloadFiles = kInPool + kMaxTransfers;
 // How often a wait looks at the stop flag.
 constexpr auto kStopLook = std::chrono::milliseconds(50);
 
@@ -307,34 +314,38 @@ public:
             if (!StartMore()) {
                 return Reached();
             }
-            if (waiting.empty() && flying.empty()) {
+            if (waiting.empty() && flying.empty() && landed.empty()) {
                 break;
             }
-            if (idleWork && idleLeft && !flying.empty() && !DoneReady()) {
-                idleLeft = idleWork();
-                continue;
+            if (landed.empty()) {
+                if (idleWork && idleLeft && !flying.empty() && !DoneReady()) {
+                    idleLeft = idleWork();
+                    continue;
+                }
+                std::optional<CDone> done = NextDone();
+                if (Stopped()) {
+                    return Reached();
+                }
+                if (!done) {
+                    continue;
+                }
+                Land(std::move(*done));
             }
-            std::optional<CDone> done = NextDone();
-            if (Stopped()) {
-                return Reached();
+            // Every download that ended meanwhile gives its transfer to the
+            // next feed before one of them is read and stored (their files
+            // stay apart), so that the network never waits for the writer:
+            // downloads that end together would otherwise each wait for the
+            // ones read before them.
+            while (std::optional<CDone> more = TakeDone()) {
+                Land(std::move(*more));
             }
-            if (!done) {
-                continue;
-            }
-            auto it = flying.find(done->index);
-            CFlight flight = std::move(it->second);
-            flying.erase(it);
-            --perServer[flight.server];
-            // The freed transfer starts the next feed before this one is
-            // read and stored (its download file stays apart), so that the
-            // network does not wait for the writer: downloads that end
-            // together would otherwise each wait for the ones read before.
             if (!StartMore()) {
-                slotBusy[flight.slot - 1] = false;
                 return Reached();
             }
-            const bool goOn = Finish(flight, done->result);
-            slotBusy[flight.slot - 1] = false;
+            CLanded next = std::move(landed.front());
+            landed.pop_front();
+            const bool goOn = Finish(next.flight, next.result);
+            slotBusy[next.flight.slot - 1] = false;
             idleLeft = true;
             if (!goOn || Stopped()) {
                 return Reached();
@@ -357,6 +368,20 @@ private:
         size_t index = 0;
         CFetchResult result;
     };
+    // A download that ended, its transfer given up, waiting to be read.
+    struct CLanded {
+        CFlight flight;
+        CFetchResult result;
+    };
+
+    // Moves a finished download's feed out of the transfers.
+    void Land(CDone done) {
+        auto it = flying.find(done.index);
+        CLanded next{std::move(it->second), std::move(done.result)};
+        flying.erase(it);
+        --perServer[next.flight.server];
+        landed.push_back(std::move(next));
+    }
 
     bool Stopped() const { return stopFlag.load(); }
 
@@ -407,11 +432,14 @@ private:
         return !done.empty();
     }
 
-    // The next finished download; nothing when none came within a look at
-    // the stop flag.
-    std::optional<CDone> NextDone() {
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, kStopLook, [&] { return !done.empty() || Stopped(); });
+    // A finished download if one is there, without waiting.
+    std::optional<CDone> TakeDone() {
+        std::lock_guard lock(mutex);
+        return PopDone();
+    }
+
+    // The first finished download, if any; the mutex is held.
+    std::optional<CDone> PopDone() {
         if (done.empty()) {
             return std::nullopt;
         }
@@ -420,12 +448,21 @@ private:
         return next;
     }
 
-    // Starts waiting feeds, in the plan's order, while a transfer slot is
-    // free, skipping those whose server already has its share; feeds that
+    // The next finished download; nothing when none came within a look at
+    // the stop flag.
+    std::optional<CDone> NextDone() {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, kStopLook, [&] { return !done.empty() || Stopped(); });
+        return PopDone();
+    }
+
+    // Hands waiting feeds to the pool, in the plan's order, while it has room
+    // and a download file is free, skipping those whose server already has
+    // its share of the pool; feeds that
     // need no transfer are finished on the way. False when stopped.
     bool StartMore() {
         for (auto it = waiting.begin();
-             it != waiting.end() && static_cast<int>(flying.size()) < kMaxTransfers;) {
+             it != waiting.end() && static_cast<int>(flying.size()) < kInPool && FileFree();) {
             const size_t index = *it;
             auto known = read.find(index);
             if (known == read.end()) {
@@ -453,7 +490,7 @@ private:
                 }
                 known = read.emplace(index, std::move(*feed)).first;
             }
-            if (perServer[ServerOf(known->second.url)] >= kMaxPerHost) {
+            if (perServer[ServerOf(known->second.url)] >= kInPoolPerHost) {
                 ++it;
                 continue;
             }
@@ -465,6 +502,10 @@ private:
             }
         }
         return !Stopped();
+    }
+
+    bool FileFree() const {
+        return std::find(slotBusy.begin(), slotBusy.end(), false) != slotBusy.end();
     }
 
     // One feed whose turn has come: skipped as its HTTP state asks, or its
@@ -731,6 +772,7 @@ private:
     std::map<size_t, CFlight> flying;      // transfers in the pool
     std::map<std::string, int> perServer;  // transfers in the pool per server
     std::vector<bool> slotBusy;            // download files in use
+    std::deque<CLanded> landed;            // downloads ended, to be read in turn
     std::set<size_t> movedEarlier;         // moved to a waiting address at the start
 
     // Shared with the driver thread.

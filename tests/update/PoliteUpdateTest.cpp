@@ -364,6 +364,31 @@ TEST_F(PoliteUpdateTest, ADeadFeedDoesNotHoldBackTheOthers) {
     EXPECT_EQ(results.size(), 6u) << "the dead feed is not reached";
 }
 
+// While the worker reads and stores a feed, the downloads go on: a transfer
+// that ends takes up the next feed on the pool's own thread. Here the first
+// feed read holds the worker until the fourth feed of one server (two
+// transfers at a time) has been asked for.
+TEST_F(PoliteUpdateTest, DownloadsGoOnWhileAFeedIsStored) {
+    for (int n = 1; n <= 8; ++n) {
+        std::string name = "T" + std::to_string(n);
+        server.Serve("/" + name, Feed(name, 2));
+        AddFeed(name, "/" + name);
+    }
+    CSite site(catalogue);
+    bool askedWhileStoring = false;
+    site.onFeedStep = [&](int steps) {
+        if (steps == 1) {
+            askedWhileStoring = server.WaitForRequest("/T4", std::chrono::seconds(5));
+        }
+    };
+    std::vector<CFeedResult> results = Update(site);
+    EXPECT_TRUE(askedWhileStoring);
+    ASSERT_EQ(results.size(), 8u);
+    for (int n = 1; n <= 8; ++n) {
+        EXPECT_EQ(Stored("T" + std::to_string(n)), 2) << n;
+    }
+}
+
 // Work given to the worker fills its waits for downloads, a step at a time;
 // a step that found nothing left rests it until another feed has been read.
 TEST_F(PoliteUpdateTest, IdleWorkFillsTheWaitsForDownloads) {
