@@ -458,8 +458,8 @@ private:
 
     // Hands waiting feeds to the pool, in the plan's order, while it has room
     // and a download file is free, skipping those whose server already has
-    // its share of the pool; feeds that
-    // need no transfer are finished on the way. False when stopped.
+    // its share of the pool; feeds that need no transfer are finished on the
+    // way. False when stopped.
     bool StartMore() {
         for (auto it = waiting.begin();
              it != waiting.end() && static_cast<int>(flying.size()) < kInPool && FileFree();) {
