@@ -231,7 +231,6 @@ CItemList::CItemList(CItemListHost& host, QWidget* parent) : QWidget(parent), ho
     heavyFont = font();
     heavyFont.setPixelSize((9 * logicalDpiY() + 36) / 72);  // 9 points
     heavyFont.setWeight(QFont::Black);
-    MeasureRow();
 
     marqueeTimer = new QTimer(this);
     marqueeTimer->setInterval(kMarqueePeriodMs);
@@ -240,13 +239,23 @@ CItemList::CItemList(CItemListHost& host, QWidget* parent) : QWidget(parent), ho
 
 CItemList::~CItemList() = default;
 
-// Two lines of the list's font and 3 pixels; on a touch screen at least
-// TouchRowHeight.
-void CItemList::MeasureRow() {
+int CItemList::RowHeight() const {
+    if (rowHeight == 0) {
+        rowHeight = MeasuredRowHeight();
+    }
+    return rowHeight;
+}
+
+int CItemList::MeasuredRowHeight() const {
     QFontMetrics metrics(font());
-    rowHeight = std::max(
+    return std::max(
         metrics.boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("1\n1")).height() + 3,
         TouchRowHeight(*this));
+}
+
+// Measured again when the font changes, and the rows laid out anew.
+void CItemList::MeasureRow() {
+    rowHeight = MeasuredRowHeight();
     view->doItemsLayout();
 }
 
@@ -388,7 +397,7 @@ int CItemList::TopRow() const {
 }
 
 int CItemList::RowsPerPage() const {
-    return std::max(1, view->viewport()->height() / std::max(1, rowHeight));
+    return std::max(1, view->viewport()->height() / RowHeight());
 }
 
 // A selection set here does not scroll the list: the keys that move the

@@ -100,7 +100,10 @@ public:
     // The first visible row and the number of whole rows a page shows.
     int TopRow() const;
     int RowsPerPage() const;
-    int RowHeight() const { return rowHeight; }
+    // Two lines of the list's font and 3 pixels; on a touch screen at least
+    // TouchRowHeight. Measured at its first use: the list is hidden at
+    // start, and its font's metrics need not hold up the first frame.
+    int RowHeight() const;
 
     void OpenSelectedItem();             // Enter, double click, 40009
     void MarkSelected(ReadState state);  // 40271 / 40270
@@ -132,6 +135,7 @@ private:
     // Keys of the list; false hands the key to the view's own handling.
     bool HandleKey(int key);
     void OnCurrentChanged(int row);
+    int MeasuredRowHeight() const;
     void MeasureRow();
     void SelectAndScrollTo(int row);
     void ScrollBy(int rows);
@@ -145,7 +149,7 @@ private:
     CItemModel* model = nullptr;
     CItemListView* view = nullptr;
     QTimer* marqueeTimer = nullptr;
-    int rowHeight = 0;
+    mutable int rowHeight = 0;  // 0 until measured
     QFont normalFont;
     QFont heavyFont;
     int marqueeOffset = 0;
