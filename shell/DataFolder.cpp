@@ -3,6 +3,7 @@
 #include <QFile>
 #include <filesystem>
 
+#include "base/StartupMarks.h"
 #include "platform/Paths.h"
 #include "update/ItemVolume.h"
 
@@ -60,6 +61,30 @@ void PrepareDataFolder() {
 
 bool MountItemStore() {
     return MountVolume(ItemVolumePath());
+}
+
+CDataFolderStart::CDataFolderStart()
+    : prepare([] {
+          PrepareDataFolder();
+          StartupMark("data folder prepared");
+      }),
+      mount([this] {
+          mounted = MountItemStore();
+          StartupMark("item store mounted");
+      }) {}
+
+CDataFolderStart::~CDataFolderStart() {
+    Finish();
+}
+
+bool CDataFolderStart::Finish() {
+    if (prepare.joinable()) {
+        prepare.join();
+    }
+    if (mount.joinable()) {
+        mount.join();
+    }
+    return mounted;
 }
 
 }  // namespace vantrel

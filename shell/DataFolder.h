@@ -2,6 +2,7 @@
 // The data folder's folders and default files, made at start-up.
 #include <QString>
 #include <string>
+#include <thread>
 
 namespace vantrel {
 
@@ -22,5 +23,26 @@ void PrepareDataFolder();
 // Mounts the item store's volume, RSSBASE.dbs in the data folder. False
 // when it cannot be mounted.
 bool MountItemStore();
+
+// PrepareDataFolder and MountItemStore, each on a thread of its own, from
+// construction: on a first start they are a score of synchronised writes,
+// which then overlap each other and the window's own start. The program
+// starts them as soon as it knows it is the only one running, before its
+// application object; a window made without them starts its own.
+class CDataFolderStart {
+public:
+    CDataFolderStart();
+    ~CDataFolderStart();  // waits for both
+    CDataFolderStart(const CDataFolderStart&) = delete;
+    CDataFolderStart& operator=(const CDataFolderStart&) = delete;
+
+    // Waits for both; true when the item store was mounted.
+    bool Finish();
+
+private:
+    bool mounted = false;
+    std::thread prepare;
+    std::thread mount;
+};
 
 }  // namespace vantrel

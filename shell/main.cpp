@@ -24,6 +24,7 @@
 #include "platform_qt/Resources.h"
 #include "shell/CSingleInstance.h"
 #include "shell/CTestEvents.h"
+#include "shell/DataFolder.h"
 #include "ui/CMainFrame.h"
 #include "ui/CPageView.h"
 #include "ui/CWindowPlacement.h"
@@ -69,25 +70,20 @@ private:
     std::function<void()> call;
 };
 
-int Run() {
+// The window of the one running program. started: its data folder's
+// preparation and the item store's mount, under way since before the
+// application object was made.
+int Run(vantrel::CSingleInstance& instance, vantrel::CDataFolderStart& started) {
     vantrel::StartupMark("application");
-    vantrel::InitResources();
     // Ties the window to its installed desktop entry (icon and name in
     // task bars that look the entry up, e.g. under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
 
-    vantrel::CSingleInstance instance(vantrel::CSingleInstance::DefaultRuntimeFolder(),
-                                      QString::fromStdU16String(vantrel::AppFolder()));
-    if (instance.Check() != vantrel::CSingleInstance::Result::First) {
-        return 0;
-    }
-
-    vantrel::StartupMark("single instance checked");
     vantrel::CQtHost host;
     vantrel::SetHost(&host);
     int code = 0;
     {
-        vantrel::CMainFrame frame;
+        vantrel::CMainFrame frame(nullptr, &started);
         vantrel::StartupMark("window made");
         if (frame.Usable()) {
             std::unique_ptr<vantrel::CTestEvents> events = vantrel::CTestEvents::FromEnvironment();
@@ -147,8 +143,22 @@ int main(int argc, char** argv) {
     }
     vantrel::PreparePageViewer();
     std::thread fonts = WarmFontConfig();
-    QApplication app(argc, argv);
-    Run();
+    vantrel::InitResources();
+    // One program per user and data folder: a later start asks the running
+    // one to restore its window and ends, without an application object and
+    // without touching the data folder. The first one starts preparing its
+    // data folder and item store at once, beside the application object's
+    // start and the window's.
+    auto instance =
+        std::make_unique<vantrel::CSingleInstance>(vantrel::CSingleInstance::DefaultRuntimeFolder(),
+                                                   QString::fromStdU16String(vantrel::AppFolder()));
+    if (instance->Check() == vantrel::CSingleInstance::Result::First) {
+        vantrel::StartupMark("single instance checked");
+        vantrel::CDataFolderStart started;
+        QApplication app(argc, argv);
+        Run(*instance, started);
+        instance.reset();  // its socket's watch ends with the application
+    }
     if (fonts.joinable()) {
         fonts.join();
     }

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <climits>
-#include <thread>
+#include <optional>
 
 #include "base/StartupMarks.h"
 #include "base/Strings.h"
@@ -47,28 +47,20 @@ void RunOn(QObject* object, Call call) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent) : QWidget(parent) {
-    // The data folder's default files and the item store are written and
-    // opened on threads of their own while the settings are read and the
-    // widgets are built: on a first start they are a score of synchronised
-    // writes, whose waits then overlap each other and the widgets' work.
-    // Neither needs the other, and nothing LoadSettings and BuildWidgets do
-    // reads those files or the store.
-    std::thread prepare([] {
-        PrepareDataFolder();
-        StartupMark("data folder prepared");
-    });
-    bool mounted = false;
-    std::thread mount([&mounted] {
-        mounted = MountItemStore();
-        StartupMark("item store mounted");
-    });
+CMainFrame::CMainFrame(QWidget* parent, CDataFolderStart* started) : QWidget(parent) {
+    // The data folder's default files are written and the item store opened
+    // on threads of their own while the settings are read and the widgets
+    // are built. Neither needs the other, and nothing LoadSettings and
+    // BuildWidgets do reads those files or the store.
+    std::optional<CDataFolderStart> own;
+    if (!started) {
+        started = &own.emplace();
+    }
     LoadSettings(settings);
     StartupMark("settings loaded");
     BuildWidgets();
     StartupMark("widgets built");
-    prepare.join();
-    mount.join();
+    const bool mounted = started->Finish();
     if (!mounted) {
         ShowMessage(nullptr, IDS_VOLUME_MOUNT_ERROR, IDS_WARNING);
         usable = false;

@@ -35,6 +35,7 @@
 namespace vantrel {
 
 class CCatalogueCommands;
+class CDataFolderStart;
 class CFeedTree;
 class CHtmlView;
 class CLightHtmlView;
@@ -48,7 +49,10 @@ public:
     // window is not Usable(). Otherwise it loads the catalogue, applies the
     // display settings and shows the welcome text. The caller shows the
     // window. The item page's viewer is made when it is first needed.
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // started: the data folder's preparation and the store's mount, when the
+    // program started them already (shell/DataFolder.h); else the window
+    // starts them itself. Either way they run while the widgets are built.
+    explicit CMainFrame(QWidget* parent = nullptr, CDataFolderStart* started = nullptr);
     // Detaches the catalogue's deletion hook first, so that closing the
     // window deletes no feed's item store, and stops an update.
     ~CMainFrame() override;
