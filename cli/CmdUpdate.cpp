@@ -283,9 +283,17 @@ int CmdUpdate(const Args& args) {
     worker.SetScratchFile(scratch);
     // Synced feeds take their items from the sync below, not from their sites.
     worker.SetSyncedFeeds(SyncedFeedTest(LoadSyncAccount()));
-    // The items stored so far are indexed while downloads are under way.
+    // The items stored so far are indexed while downloads are under way;
+    // once they all are, the log is copied into the volume meanwhile, so
+    // that closing the volume at the end has little left to copy.
     CSearchIndexer indexer(kToolIndexBatch);
-    worker.SetIdleWork([&indexer] { return indexer.Step() > 0; });
+    worker.SetIdleWork([&indexer] {
+        if (indexer.Step() > 0) {
+            return true;
+        }
+        indexer.Checkpoint();
+        return false;
+    });
     std::vector<CFeedResult> results = worker.Run(plan);
     std::filesystem::remove(ToPath(scratch), ec);
     // Storing only left the new items for the search index: what the waits

@@ -260,6 +260,14 @@ int64_t CSearchIndexer::Step() {
     return left;
 }
 
+bool CSearchIndexer::Checkpoint() {
+    if (!connected && !(connected = ConnectUnmapped(db))) {
+        return false;
+    }
+    return sqlite3_wal_checkpoint_v2(db.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                     nullptr) == SQLITE_OK;
+}
+
 bool CSearchIndexer::Finish() {
     int64_t left = 0;
     do {

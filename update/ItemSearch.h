@@ -59,6 +59,10 @@ public:
     // Steps until nothing is left; false when a step failed (what was
     // committed stays indexed).
     bool Finish();
+    // Copies the write-ahead log into the volume as far as no reader holds
+    // it back (a passive checkpoint), so that the last connection's close
+    // has little left to copy. False on failure; nothing is lost by one.
+    bool Checkpoint();
 
 private:
     size_t batch;
