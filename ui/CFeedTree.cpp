@@ -153,7 +153,7 @@ void CFeedTree::scrollContentsBy(int, int) {
 // it. The window's backing store holds the frame until it is complete, so
 // nothing flickers.
 void CFeedTree::paintEvent(QPaintEvent* event) {
-    if (background.isNull() || background.size() != viewport()->size()) {
+    if (background.size() != viewport()->size()) {
         background = MakeBackgroundPicture(viewport()->size());
     }
     const QRect area = event->rect();

@@ -116,6 +116,14 @@ protected:
             category, Ascii(name),
             std::make_shared<CFeedEntry>(CFeedEntry{server.Url16(path), Ascii(name + ".xml")}));
     }
+    // Feeds prefix1 ... prefix<count>, served with two items each.
+    void AddServedFeeds(const std::string& prefix, int count) {
+        for (int n = 1; n <= count; ++n) {
+            std::string name = prefix + std::to_string(n);
+            server.Serve("/" + name, Feed(name, 2));
+            AddFeed(name, "/" + name);
+        }
+    }
     // A feed whose server accepts the connection and never answers.
     void AddDeadFeed(CSilentServer& silent) {
         catalogue.AppendFeed(category, u"Dead",
@@ -341,11 +349,7 @@ TEST_F(PoliteUpdateTest, SizeAndTimeLimits) {
 TEST_F(PoliteUpdateTest, ADeadFeedDoesNotHoldBackTheOthers) {
     CSilentServer silent;
     AddDeadFeed(silent);
-    for (int n = 1; n <= 6; ++n) {
-        std::string name = "G" + std::to_string(n);
-        server.Serve("/" + name, Feed(name, 2));
-        AddFeed(name, "/" + name);
-    }
+    AddServedFeeds("G", 6);
     CSite site(catalogue);
     int storedWhileWaiting = -1;
     site.onFeedStep = [&](int steps) {
@@ -369,11 +373,7 @@ TEST_F(PoliteUpdateTest, ADeadFeedDoesNotHoldBackTheOthers) {
 // feed read holds the worker until the fourth feed of one server (two
 // transfers at a time) has been asked for.
 TEST_F(PoliteUpdateTest, DownloadsGoOnWhileAFeedIsStored) {
-    for (int n = 1; n <= 8; ++n) {
-        std::string name = "T" + std::to_string(n);
-        server.Serve("/" + name, Feed(name, 2));
-        AddFeed(name, "/" + name);
-    }
+    AddServedFeeds("T", 8);
     CSite site(catalogue);
     bool askedWhileStoring = false;
     site.onFeedStep = [&](int steps) {
@@ -394,11 +394,7 @@ TEST_F(PoliteUpdateTest, DownloadsGoOnWhileAFeedIsStored) {
 TEST_F(PoliteUpdateTest, IdleWorkFillsTheWaitsForDownloads) {
     CSilentServer silent;
     AddDeadFeed(silent);
-    for (int n = 1; n <= 3; ++n) {
-        std::string name = "I" + std::to_string(n);
-        server.Serve("/" + name, Feed(name, 2));
-        AddFeed(name, "/" + name);
-    }
+    AddServedFeeds("I", 3);
     CSite site(catalogue);
     std::atomic<int> read{0};
     site.onFeedStep = [&](int steps) { read = steps; };
