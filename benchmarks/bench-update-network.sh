@@ -7,7 +7,8 @@
 # which every answer is 304. The floor is the least time any client with the
 # same limits could take: the larger of feeds x delay / transfers (6) and
 # the busiest address's feeds x delay / transfers per address (2). Prints
-# seconds and peak memory of each run and the ratios against the goals. Run
+# seconds and peak memory of each run (medians of RUNS rounds, 3 unless
+# told) and the ratios against the goals. Run
 # through benchmarks/run, or alone (it then builds vantrel-cli in
 # build-bench). Installs newsboat with apt-get when it is missing.
 set -euo pipefail
@@ -84,11 +85,6 @@ measure() {
   python3 -c "import sys; p=sys.argv[1].split(':'); s=sum(float(x)*60**i for i,x in enumerate(reversed(p))); print(f'{s:.3f} {sys.argv[2]} {sys.argv[3]}')" "$wall" "$kb" "$rc"
 }
 
-read -r v_cold v_cold_kb v_cold_rc < <(measure "$cli" --data-dir "$work/data" update --all)
-cold_updated="$(grep -o '"state":"updated"' "$work/out.json" | wc -l)"
-read -r v_warm v_warm_kb v_warm_rc < <(measure "$cli" --data-dir "$work/data" update --all)
-warm_unchanged="$(grep -o '"state":"not-modified"' "$work/out.json" | wc -l)"
-
 newsboat_ok=1
 reason=""
 if ! command -v newsboat >/dev/null; then
@@ -99,15 +95,50 @@ if ! command -v newsboat >/dev/null; then
     reason="newsboat cannot be installed"
   fi
 fi
-if ((newsboat_ok)); then
-  read -r n_cold n_cold_kb n_cold_rc < <(measure env HOME="$work/nb" newsboat -x reload \
-    -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
-  read -r n_warm n_warm_kb n_warm_rc < <(measure env HOME="$work/nb" newsboat -x reload \
-    -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
-fi
+
+# RUNS rounds (3 unless told), each a first and a second update of both
+# programs from a fresh data folder and cache, the two programs in turns, so
+# that a slow spell of the machine falls on both; the medians are reported.
+# An exit code is the first one that was not 0; the feed counts are the
+# fewest of any round.
+runs="${RUNS:-3}"
+cp -r "$work/data" "$work/data0"
+declare -A all
+add() {  # key seconds kB exit-code
+  all[$1_s]+="$2 "
+  all[$1_kb]+="$3 "
+  if [ -z "${all[$1_rc]:-}" ] || [ "${all[$1_rc]}" = 0 ]; then all[$1_rc]=$4; fi
+}
+cold_updated=$feeds
+warm_unchanged=$feeds
+for ((round = 0; round < runs; round++)); do
+  rm -rf "$work/data"
+  cp -r "$work/data0" "$work/data"
+  add v_cold $(measure "$cli" --data-dir "$work/data" update --all)
+  n="$(grep -o '"state":"updated"' "$work/out.json" | wc -l)"
+  ((n >= cold_updated)) || cold_updated=$n
+  add v_warm $(measure "$cli" --data-dir "$work/data" update --all)
+  n="$(grep -o '"state":"not-modified"' "$work/out.json" | wc -l)"
+  ((n >= warm_unchanged)) || warm_unchanged=$n
+  if ((newsboat_ok)); then
+    rm -f "$work/nb/cache.db"*
+    add n_cold $(measure env HOME="$work/nb" newsboat -x reload \
+      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
+    add n_warm $(measure env HOME="$work/nb" newsboat -x reload \
+      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
+  fi
+done
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+for key in v_cold v_warm n_cold n_warm; do
+  [ -n "${all[${key}_s]:-}" ] || continue
+  printf -v "$key" '%s' "$(median <<<"${all[${key}_s]}")"
+  printf -v "${key}_kb" '%s' "$(median <<<"${all[${key}_kb]}")"
+  printf -v "${key}_rc" '%s' "${all[${key}_rc]}"
+done
 
 floor="$(python3 -c "import math; f,h,d,t,p=$feeds,$hosts,$delay,$transfers,$per_host; print(max(f*d/t, math.ceil(f/h)*d/p))")"
 echo "$feeds feeds of $items items on $hosts addresses, $delay s an answer; floor $floor s"
+echo "medians of $runs rounds"
 echo "vantrel: $cold_updated feeds updated in the first run, $warm_unchanged not modified in the second"
 row() {  # name seconds kB exit-code
   python3 -c "import sys; n,s,k,rc,fl=sys.argv[1:]; s=float(s); print(f'{n:<24} {s:7.3f} s {s/float(fl):6.2f}x floor {int(k)/1024:7.1f} MB  exit {rc}')" "$@" "$floor"

@@ -2,7 +2,8 @@
 # vantrel-cli update --all beside newsboat -x reload on the same 200 feeds of
 # 50 items each, served from 127.0.0.1: a first update into a fresh data
 # folder (every item new) and a second one (nothing new). Prints seconds,
-# feeds per second and peak memory of each, and the ratios against the goals.
+# feeds per second and peak memory of each (medians of RUNS rounds, 3 unless
+# told), and the ratios against the goals.
 # Run through benchmarks/run, or alone (it then builds vantrel-cli in
 # build-bench). Installs newsboat with apt-get when it is missing.
 set -euo pipefail
@@ -74,10 +75,6 @@ measure() {
   python3 -c "import sys; p=sys.argv[1].split(':'); s=sum(float(x)*60**i for i,x in enumerate(reversed(p))); print(f'{s:.3f} {sys.argv[2]} {sys.argv[3]}')" "$wall" "$kb" "$rc"
 }
 
-read -r v_cold v_cold_kb v_cold_rc < <(measure "$cli" --data-dir "$work/data" update --all)
-read -r v_warm v_warm_kb v_warm_rc < <(measure "$cli" --data-dir "$work/data" update --all)
-stored="$(sqlite3 "$work/data/RSSBASE.dbs" 'SELECT count(*) FROM records' 2>/dev/null || echo '?')"
-
 newsboat_ok=1
 reason=""
 if ! command -v newsboat >/dev/null; then
@@ -88,14 +85,43 @@ if ! command -v newsboat >/dev/null; then
     reason="newsboat cannot be installed"
   fi
 fi
-if ((newsboat_ok)); then
-  read -r n_cold n_cold_kb n_cold_rc < <(measure env HOME="$work/nb" newsboat -x reload \
-    -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
-  read -r n_warm n_warm_kb n_warm_rc < <(measure env HOME="$work/nb" newsboat -x reload \
-    -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
-fi
+
+# RUNS rounds (3 unless told), each a first and a second update of both
+# programs from a fresh data folder and cache, the two programs in turns, so
+# that a slow spell of the machine falls on both; the medians are reported.
+# An exit code is the first one that was not 0.
+runs="${RUNS:-3}"
+cp -r "$work/data" "$work/data0"
+declare -A all
+add() {  # key seconds kB exit-code
+  all[$1_s]+="$2 "
+  all[$1_kb]+="$3 "
+  if [ -z "${all[$1_rc]:-}" ] || [ "${all[$1_rc]}" = 0 ]; then all[$1_rc]=$4; fi
+}
+for ((round = 0; round < runs; round++)); do
+  rm -rf "$work/data"
+  cp -r "$work/data0" "$work/data"
+  add v_cold $(measure "$cli" --data-dir "$work/data" update --all)
+  add v_warm $(measure "$cli" --data-dir "$work/data" update --all)
+  if ((newsboat_ok)); then
+    rm -f "$work/nb/cache.db"*
+    add n_cold $(measure env HOME="$work/nb" newsboat -x reload \
+      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
+    add n_warm $(measure env HOME="$work/nb" newsboat -x reload \
+      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
+  fi
+done
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+for key in v_cold v_warm n_cold n_warm; do
+  [ -n "${all[${key}_s]:-}" ] || continue
+  printf -v "$key" '%s' "$(median <<<"${all[${key}_s]}")"
+  printf -v "${key}_kb" '%s' "$(median <<<"${all[${key}_kb]}")"
+  printf -v "${key}_rc" '%s' "${all[${key}_rc]}"
+done
+stored="$(sqlite3 "$work/data/RSSBASE.dbs" 'SELECT count(*) FROM records' 2>/dev/null || echo '?')"
 
 echo "$feeds feeds of $items items, $((bytes / 1024)) KB in all, from 127.0.0.1; $stored items stored"
+echo "medians of $runs rounds"
 row() {  # name seconds kB exit-code
   python3 -c "import sys; n,s,k,rc,f=sys.argv[1:]; s=float(s); print(f'{n:<24} {s:7.3f} s {int(f)/s if s else 0:9.1f} feeds/s {int(k)/1024:7.1f} MB  exit {rc}')" "$@" "$feeds"
 }
