@@ -104,37 +104,41 @@ fi
 runs="${RUNS:-3}"
 cp -r "$work/data" "$work/data0"
 declare -A all
-add() {  # key seconds kB exit-code
-  all[$1_s]+="$2 "
-  all[$1_kb]+="$3 "
-  if [ -z "${all[$1_rc]:-}" ] || [ "${all[$1_rc]}" = 0 ]; then all[$1_rc]=$4; fi
+add() {  # key command...: measures the command, adds its figures to key's
+  local key=$1 s kb rc
+  shift
+  read -r s kb rc < <(measure "$@")
+  all[${key}_s]+="$s "
+  all[${key}_kb]+="$kb "
+  if [ -z "${all[${key}_rc]:-}" ] || [ "${all[${key}_rc]}" = 0 ]; then all[${key}_rc]=$rc; fi
 }
 cold_updated=$feeds
 warm_unchanged=$feeds
 for ((round = 0; round < runs; round++)); do
   rm -rf "$work/data"
   cp -r "$work/data0" "$work/data"
-  add v_cold $(measure "$cli" --data-dir "$work/data" update --all)
+  add v_cold "$cli" --data-dir "$work/data" update --all
   n="$(grep -o '"state":"updated"' "$work/out.json" | wc -l)"
   ((n >= cold_updated)) || cold_updated=$n
-  add v_warm $(measure "$cli" --data-dir "$work/data" update --all)
+  add v_warm "$cli" --data-dir "$work/data" update --all
   n="$(grep -o '"state":"not-modified"' "$work/out.json" | wc -l)"
   ((n >= warm_unchanged)) || warm_unchanged=$n
   if ((newsboat_ok)); then
     rm -f "$work/nb/cache.db"*
-    add n_cold $(measure env HOME="$work/nb" newsboat -x reload \
-      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
-    add n_warm $(measure env HOME="$work/nb" newsboat -x reload \
-      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config")
+    add n_cold env HOME="$work/nb" newsboat -x reload \
+      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config"
+    add n_warm env HOME="$work/nb" newsboat -x reload \
+      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config"
   fi
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-for key in v_cold v_warm n_cold n_warm; do
-  [ -n "${all[${key}_s]:-}" ] || continue
-  printf -v "$key" '%s' "$(median <<<"${all[${key}_s]}")"
-  printf -v "${key}_kb" '%s' "$(median <<<"${all[${key}_kb]}")"
-  printf -v "${key}_rc" '%s' "${all[${key}_rc]}"
-done
+median_of() { median <<<"${all[$1]:-}"; }
+v_cold="$(median_of v_cold_s)" v_cold_kb="$(median_of v_cold_kb)" v_cold_rc="${all[v_cold_rc]}"
+v_warm="$(median_of v_warm_s)" v_warm_kb="$(median_of v_warm_kb)" v_warm_rc="${all[v_warm_rc]}"
+if ((newsboat_ok)); then
+  n_cold="$(median_of n_cold_s)" n_cold_kb="$(median_of n_cold_kb)" n_cold_rc="${all[n_cold_rc]}"
+  n_warm="$(median_of n_warm_s)" n_warm_kb="$(median_of n_warm_kb)" n_warm_rc="${all[n_warm_rc]}"
+fi
 
 floor="$(python3 -c "import math; f,h,d,t,p=$feeds,$hosts,$delay,$transfers,$per_host; print(max(f*d/t, math.ceil(f/h)*d/p))")"
 echo "$feeds feeds of $items items on $hosts addresses, $delay s an answer; floor $floor s"
