@@ -383,7 +383,13 @@ void CHttpPool::CEngine::StartHop(std::unique_ptr<CJob> job) {
         return;
     }
     ++perServer[job->serverKey];
+    // Taken from the request, so that the hops after a redirect find none.
+    std::function<void()> started = std::move(job->request.started);
+    job->request.started = nullptr;
     running.push_back(std::move(job));
+    if (started) {
+        started();
+    }
 }
 
 std::unique_ptr<CJob> CHttpPool::CEngine::TakeRunning(CJob* job) {

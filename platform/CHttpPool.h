@@ -107,6 +107,11 @@ struct CFetchRequest {
     std::function<bool(const char* data, size_t size)> sink;
     std::string targetFile;
     bool durable = true;  // flush targetFile to the disk before the rename
+    // Called once, on the driving thread, when the request's transfer starts
+    // (its turn came within the limits), before any byte of it is sent; not
+    // for the later hops of a redirect, nor for a request that ends before
+    // it starts. Must not call Run.
+    std::function<void()> started;
     // Called once, on the driving thread, when the request ends, whatever
     // the outcome. May call Add. Must not call Run.
     std::function<void(const CFetchResult& result)> done;

@@ -248,6 +248,30 @@ TEST(HttpPool, NeverMoreTransfersAtOnceThanAllowed) {
     EXPECT_GE(server.MaxInFlight(), 2);  // they do run side by side
 }
 
+// A request is told when its transfer starts: at its turn, not when it is
+// added, and once however many hops its redirects take.
+TEST(HttpPool, StartedComesAtTheRequestsTurnOnceForAWholeChain) {
+    CHttpTestServer server;
+    server.Redirect("/a", "/b", 302);
+    server.Redirect("/b", "/feed", 301);
+    server.Serve("/feed", "<rss/>");
+    CHttpPoolOptions options = TestOptions();
+    options.maxTransfers = 1;
+    CHttpPool pool(options);
+    CSeen seen;
+    for (const std::string name : {"first", "second"}) {
+        CFetchRequest request = ToSink(server.Url(name == "first" ? "/a" : "/feed"), name, seen);
+        request.started = [&seen, name] { seen.order.push_back("start " + name); };
+        pool.Add(std::move(request));
+    }
+    EXPECT_TRUE(seen.order.empty()) << "nothing starts before Run";
+    pool.Run();
+    EXPECT_EQ(seen.order,
+              (std::vector<std::string>{"start first", "first", "start second", "second"}));
+    EXPECT_EQ(seen["first"].outcome, FetchOutcome::Complete);
+    EXPECT_EQ(seen["first"].redirects.size(), 2u);
+}
+
 TEST(HttpPool, NeverMoreTransfersToOneServerThanAllowed) {
     CHttpTestServer first;
     CHttpTestServer second;

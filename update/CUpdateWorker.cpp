@@ -311,6 +311,7 @@ public:
             waiting.push_back(index);
         }
         while (true) {
+            ShowStarted();
             if (!StartMore()) {
                 return Reached();
             }
@@ -342,6 +343,7 @@ public:
             if (!StartMore()) {
                 return Reached();
             }
+            ShowStarted();
             CLanded next = std::move(landed.front());
             landed.pop_front();
             const bool goOn = Finish(next.flight, next.result);
@@ -426,10 +428,40 @@ private:
         });
     }
 
-    // True when a finished download waits to be read.
+    // True when a finished download waits to be read or a started one to
+    // be shown.
     bool DoneReady() {
         std::lock_guard lock(mutex);
-        return !done.empty();
+        return !done.empty() || !started.empty();
+    }
+
+    // Shows each feed whose transfer started as updating, unless it was
+    // already read meanwhile.
+    void ShowStarted() {
+        std::deque<size_t> now;
+        {
+            std::lock_guard lock(mutex);
+            now.swap(started);
+        }
+        for (size_t index : now) {
+            auto it = flying.find(index);
+            if (it == flying.end()) {
+                auto inLanded =
+                    std::find_if(landed.begin(), landed.end(),
+                                 [index](const CLanded& l) { return l.flight.index == index; });
+                if (inLanded == landed.end()) {
+                    continue;
+                }
+                ShowUpdating(inLanded->flight);
+                continue;
+            }
+            ShowUpdating(it->second);
+        }
+    }
+
+    void ShowUpdating(const CFlight& flight) {
+        site.SetNodeImage(plan.feeds[flight.index], IMAGE_FEED_UPDATING);
+        window.SendStatusText(UpdatingText(flight.feed.title));
     }
 
     // A finished download if one is there, without waiting.
@@ -452,7 +484,8 @@ private:
     // the stop flag.
     std::optional<CDone> NextDone() {
         std::unique_lock lock(mutex);
-        wake.wait_for(lock, kStopLook, [&] { return !done.empty() || Stopped(); });
+        wake.wait_for(lock, kStopLook,
+                      [&] { return !done.empty() || !started.empty() || Stopped(); });
         return PopDone();
     }
 
@@ -542,11 +575,6 @@ private:
             return !Stopped();
         }
         state.gone = false;  // updated alone: the user asks to try again
-        site.SetNodeImage(id, IMAGE_FEED_UPDATING);
-        window.SendStatusText(UpdatingText(feed.title));
-        if (Stopped()) {
-            return false;
-        }
 
         CFlight flight;
         flight.index = index;
@@ -570,6 +598,15 @@ private:
         request.accept = kFeedAccept;
         request.targetFile = Utf16ToUtf8(SlotFile(scratchBase, flight.slot));
         request.durable = false;  // read at once, never kept
+        // The feed shows as updating once its transfer starts, not while it
+        // waits in the pool for its server's turn (ShowStarted).
+        request.started = [this, index] {
+            {
+                std::lock_guard lock(mutex);
+                started.push_back(index);
+            }
+            wake.notify_all();
+        };
         request.done = [this, index](const CFetchResult& result) {
             {
                 std::lock_guard lock(mutex);
@@ -779,6 +816,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<CDone> done;
+    std::deque<size_t> started;  // feeds whose transfer started, to be shown
     bool finished = false;
     std::unique_ptr<CHttpPool> pool;
     std::thread driver;  // last: runs while the rest exists

@@ -389,6 +389,35 @@ TEST_F(PoliteUpdateTest, DownloadsGoOnWhileAFeedIsStored) {
     }
 }
 
+// A feed shows as updating when its transfer starts, not while it waits in
+// the pool for its server's turn: of three feeds of a server that never
+// answers (two transfers a server), the third never starts.
+TEST_F(PoliteUpdateTest, AFeedShowsAsUpdatingOnlyOnceItsTransferStarts) {
+    CSilentServer silent;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = "Dead" + std::to_string(n);
+        catalogue.AppendFeed(category, Ascii(name),
+                             std::make_shared<CFeedEntry>(CFeedEntry{
+                                 Utf8ToUtf16(silent.Url("/" + name)), Ascii(name + ".xml")}));
+    }
+    AddServedFeeds("L", 2);
+    CSite site(catalogue);
+    site.onFeedStep = [&](int steps) {
+        if (steps == 2) {
+            stop = true;  // both served feeds are read; the dead ones would wait 60 s
+        }
+    };
+    Update(site);
+    auto updating = [](const std::string& name) {
+        std::u16string text = LoadString(IDS_UPDATING);
+        return Utf16ToUtf8(text.replace(text.find(u"%s"), 2, Ascii(name)));
+    };
+    for (const char* name : {"Dead1", "Dead2", "L1", "L2"}) {
+        EXPECT_TRUE(site.Saw(updating(name))) << name;
+    }
+    EXPECT_FALSE(site.Saw(updating("Dead3"))) << "queued behind its server's two transfers";
+}
+
 // Work given to the worker fills its waits for downloads, a step at a time;
 // a step that found nothing left rests it until another feed has been read.
 TEST_F(PoliteUpdateTest, IdleWorkFillsTheWaitsForDownloads) {
