@@ -45,6 +45,12 @@ CSqliteStatement& CSqliteStatement::BindNull(int index) {
     return *this;
 }
 
+CSqliteStatement& CSqliteStatement::BindColumn(int index, const CSqliteStatement& from,
+                                               int column) {
+    sqlite3_bind_value(statement, index, sqlite3_column_value(from.statement, column));
+    return *this;
+}
+
 int CSqliteStatement::Step() {
     if (!statement) {
         return SQLITE_ERROR;

@@ -28,6 +28,9 @@ public:
     CSqliteStatement& Bind(int index, int64_t value);
     CSqliteStatement& Bind(int index, std::u16string_view text);
     CSqliteStatement& BindNull(int index);
+    // The value of column of from's current row, as it is stored (text stays
+    // in the database's encoding: nothing is converted).
+    CSqliteStatement& BindColumn(int index, const CSqliteStatement& from, int column);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();

@@ -364,11 +364,8 @@ int64_t CItemStore::WriteRecord(CStoreRecord& record) {
         diskFailed = IsDiskFailure(rc);
         return 0;
     }
-    if ((record.Find(kPropTitle) || record.Find(kPropDescription)) &&
-        !c.Queue(record.recordId, &rc)) {
-        diskFailed = IsDiskFailure(rc);
-        return 0;
-    }
+    // A changed title or description leaves the search index and is queued
+    // to be indexed again by the volume's trigger (ItemVolume.cpp, layout 6).
     diskFailed = false;
     return record.recordId;
 }

@@ -143,19 +143,17 @@ int64_t IndexBatch(CSqliteDb& db, size_t batch, Order order) {
     if (db.Exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         return -1;
     }
-    // The batch is read before the queue and the mark change under it.
+    // The ids of the batch are read before the queue and the mark change
+    // under them.
     struct CQueued {
         int64_t id = 0;
         bool exists = false;
-        std::u16string title, body;
     };
     std::vector<CQueued> queued;
     int rc = SQLITE_DONE;
     auto readBatch = [&](CSqliteStatement& query) {
         while ((rc = query.Step()) == SQLITE_ROW) {
-            queued.push_back({query.ColumnInt64(0), query.ColumnInt64(1) != 0,
-                              std::u16string(query.ColumnText(2)),
-                              SearchableText(query.ColumnText(3))});
+            queued.push_back({query.ColumnInt64(0), query.ColumnInt64(1) != 0});
         }
         query.Reset();
         return rc == SQLITE_DONE;
@@ -169,9 +167,9 @@ int64_t IndexBatch(CSqliteDb& db, size_t batch, Order order) {
     const bool newestFirst = order == Order::NewestFirst;
     bool ok = mark >= 0;
     if (ok) {
-        CSqliteStatement fresh(db, newestFirst ? "SELECT id, 1, title, description FROM records "
+        CSqliteStatement fresh(db, newestFirst ? "SELECT id, 1 FROM records "
                                                  "WHERE id > ? ORDER BY id DESC LIMIT ?"
-                                               : "SELECT id, 1, title, description FROM records "
+                                               : "SELECT id, 1 FROM records "
                                                  "WHERE id > ? ORDER BY id ASC LIMIT ?");
         fresh.Bind(1, mark).Bind(2, static_cast<int64_t>(batch));
         ok = readBatch(fresh);
@@ -194,25 +192,37 @@ int64_t IndexBatch(CSqliteDb& db, size_t batch, Order order) {
     // but an id without one is still taken off the queue.
     if (ok && queued.size() < batch && (newestFirst || queued.empty())) {
         CSqliteStatement query(db,
-                               "SELECT b.id, r.id IS NOT NULL, r.title, r.description "
+                               "SELECT b.id, r.id IS NOT NULL "
                                "FROM searchBacklog b LEFT JOIN records r ON r.id = b.id "
                                "WHERE b.id < ?1 ORDER BY b.id DESC LIMIT ?2");
         query.Bind(1, queued.empty() ? std::numeric_limits<int64_t>::max() : queued.back().id)
             .Bind(2, static_cast<int64_t>(batch - queued.size()));
         ok = readBatch(query);
     }
-    CSqliteStatement drop(db, "DELETE FROM searchIndex WHERE rowid = ?");
+    // None of the batch is in the index: records above the old mark never
+    // were, and a queued record left it when it was queued (the triggers of
+    // layout 6). The index reads the stored values as its triggers give them
+    // back: the title as the markup of its text, the description as it is.
+    // One row at a time through VALUES: an INSERT ... SELECT may write many
+    // rows, so it runs in a savepoint, where FTS5 writes the terms it holds
+    // out as a segment of their own (one a record instead of one a batch).
+    CSqliteStatement text(db,
+                          "SELECT replace(replace(title, '&', '&amp;'), '<', '&lt;'), "
+                          "description FROM records WHERE id = ?");
     CSqliteStatement add(db, "INSERT INTO searchIndex(rowid, title, body) VALUES(?, ?, ?)");
     CSqliteStatement done(db, "DELETE FROM searchBacklog WHERE id = ?");
     for (size_t i = 0; ok && i < queued.size(); ++i) {
         const CQueued& q = queued[i];
-        drop.Bind(1, q.id);
-        ok = drop.Step() == SQLITE_DONE;
-        drop.Reset();
-        if (ok && q.exists) {
-            add.Bind(1, q.id).Bind(2, q.title).Bind(3, q.body);
-            ok = add.Step() == SQLITE_DONE;
-            add.Reset();
+        if (q.exists) {
+            text.Bind(1, q.id);
+            const int found = text.Step();
+            ok = found == SQLITE_ROW || found == SQLITE_DONE;
+            if (found == SQLITE_ROW) {
+                add.Bind(1, q.id).BindColumn(2, text, 0).BindColumn(3, text, 1);
+                ok = add.Step() == SQLITE_DONE;
+                add.Reset();
+            }
+            text.Reset();
         }
         done.Bind(1, q.id);
         ok = ok && done.Step() == SQLITE_DONE;

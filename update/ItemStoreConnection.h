@@ -79,7 +79,7 @@ struct CItemStore::CConnection {
     bool descending = true;
     int64_t current = 0;  // record id of the current record
     CSqliteStatement find, insert, update, read, findLink, findKey, findUnkeyed, exists, state;
-    CSqliteStatement index, tombstone;
+    CSqliteStatement tombstone;
     int tombstones = -1;  // whether the store has any (1) or none (0); -1: not asked yet
 
     CSqliteStatement& Prepared(CSqliteStatement& statement, const char* sql) {
@@ -90,13 +90,6 @@ struct CItemStore::CConnection {
     }
     const char* OrderBy() const {
         return descending ? " ORDER BY pubTime DESC, id DESC" : " ORDER BY pubTime ASC, id ASC";
-    }
-    // Queues a record whose text changed for the search index
-    // (IndexSearchBacklog indexes it later, off the path that stores items).
-    bool Queue(int64_t recordId, int* rc) {
-        auto& s = Prepared(index, "INSERT OR IGNORE INTO searchBacklog(id) VALUES(?)");
-        s.Bind(1, recordId);
-        return itemstore::Run(s, rc);
     }
     // Generation and record count of the database; false when it is gone.
     bool State(int64_t& generation, int64_t& count) {

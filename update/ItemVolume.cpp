@@ -178,10 +178,51 @@ END;
 PRAGMA user_version = 5;
 )sql";
 
+// Layout 6: the search index keeps no copy of the text (content=''), which
+// doubled every description in the volume and in the work of indexing it.
+// Its tokenizer reads the stored values themselves: the description as
+// HTML and the title as the markup of its text ('&' and '<' written as
+// references), so the index holds what it held before. Without content,
+// FTS5 forgets a document only when given its values again ('delete'): a
+// record is in the index when its id is at or below the mark and not
+// queued, and these triggers give the values of such a record before they
+// go (removed) or change (the record is queued to be indexed again). The
+// index is made again from the records: the mark starts at zero.
+const char* const kLayout6 = R"sql(
+DROP TRIGGER recordUnindexed;
+DROP TABLE searchIndex;
+CREATE VIRTUAL TABLE searchIndex USING fts5(title, body, content = '',
+    tokenize = 'vantrel markup');
+DELETE FROM searchBacklog;
+UPDATE searchMark SET indexedUpTo = 0;
+CREATE TRIGGER recordUnindexed AFTER DELETE ON records BEGIN
+    INSERT INTO searchIndex(searchIndex, rowid, title, body)
+        SELECT 'delete', OLD.id, replace(replace(OLD.title, '&', '&amp;'), '<', '&lt;'),
+            OLD.description
+        WHERE OLD.id <= (SELECT indexedUpTo FROM searchMark)
+            AND NOT EXISTS (SELECT 1 FROM searchBacklog WHERE id = OLD.id);
+    DELETE FROM searchBacklog WHERE id = OLD.id;
+    UPDATE searchMark SET indexedUpTo =
+        min(indexedUpTo, (SELECT coalesce(max(id), 0) FROM records))
+        WHERE indexedUpTo >= OLD.id;
+END;
+CREATE TRIGGER recordRetexted AFTER UPDATE OF title, description ON records
+    WHEN OLD.title IS NOT NEW.title OR OLD.description IS NOT NEW.description BEGIN
+    INSERT INTO searchIndex(searchIndex, rowid, title, body)
+        SELECT 'delete', OLD.id, replace(replace(OLD.title, '&', '&amp;'), '<', '&lt;'),
+            OLD.description
+        WHERE OLD.id <= (SELECT indexedUpTo FROM searchMark)
+            AND NOT EXISTS (SELECT 1 FROM searchBacklog WHERE id = OLD.id);
+    INSERT OR IGNORE INTO searchBacklog(id)
+        SELECT OLD.id WHERE OLD.id <= (SELECT indexedUpTo FROM searchMark);
+END;
+PRAGMA user_version = 6;
+)sql";
+
 // Patches from one layout to the next, in order: kPatches[v - 1] brings a
 // volume of layout v - 1 to layout v. All the patches a volume needs run in
 // one transaction.
-const char* const kPatches[] = {kLayout1, kLayout2, kLayout3, kLayout4, kLayout5};
+const char* const kPatches[] = {kLayout1, kLayout2, kLayout3, kLayout4, kLayout5, kLayout6};
 static_assert(std::size(kPatches) == kVolumeVersion);
 
 enum class Outcome { Mounted, Damaged, Refused };

@@ -18,7 +18,7 @@ std::u16string ItemVolumePath();
 
 // The layout version this program writes. A volume of a newer layout is
 // refused, never rewritten.
-inline constexpr int kVolumeVersion = 5;
+inline constexpr int kVolumeVersion = 6;
 
 // Mounts the volume file at path, creating it when missing. A file that is
 // not a volume (damaged, or some other file) is moved aside to

@@ -338,35 +338,86 @@ int EmitSegment(std::string_view text, const Segment& segment, std::string& toke
     return SQLITE_OK;
 }
 
-int Tokenize(Fts5Tokenizer* /*tokenizer*/, void* context, int /*flags*/, const char* text, int size,
+// Splits input into tokens for onToken.
+int TokenizeText(std::string_view input, void* context, TokenCallback onToken) {
+    std::string token;
+    CSegmenter segmenter(input);
+    Segment segment;
+    while (segmenter.Next(segment)) {
+        const int rc = EmitSegment(input, segment, token, onToken, context);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+// A document's UTF-8 as UTF-16 for SearchableText, each invalid byte as
+// U+FFFD (a separator, as the tokenizer reads it in any text).
+std::u16string DecodeDocument(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    size_t length = 0;
+    for (size_t pos = 0; pos < text.size(); pos += length) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            out.push_back(byte);
+            length = 1;
+            continue;
+        }
+        const char32_t cp = DecodeAt(text, pos, length);
+        if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+// The two kinds of table the tokenizer serves, each an object of its own
+// that FTS5 hands back to Tokenize: "vantrel" splits text as it stands,
+// "vantrel markup" splits the text of documents that are HTML.
+struct CTokenizerMode {
+    bool markup = false;
+};
+CTokenizerMode plainMode{false};
+CTokenizerMode markupMode{true};
+
+int Tokenize(Fts5Tokenizer* tokenizer, void* context, int flags, const char* text, int size,
              TokenCallback onToken) {
     if (text == nullptr || size <= 0) {
         return SQLITE_OK;
     }
     const std::string_view input(text, static_cast<size_t>(size));
     try {
-        std::string token;
-        CSegmenter segmenter(input);
-        Segment segment;
-        while (segmenter.Next(segment)) {
-            const int rc = EmitSegment(input, segment, token, onToken, context);
-            if (rc != SQLITE_OK) {
-                return rc;
-            }
+        // What the user types is text even where documents are markup. The
+        // offsets of a document read as markup are those of its text, which
+        // nothing reads: a table of markup keeps no content to mark up.
+        const auto* mode = reinterpret_cast<const CTokenizerMode*>(tokenizer);
+        if (mode->markup && (flags & FTS5_TOKENIZE_DOCUMENT) != 0) {
+            return TokenizeText(Utf16ToUtf8(SearchableText(DecodeDocument(input))), context,
+                                onToken);
         }
+        return TokenizeText(input, context, onToken);
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     }
-    return SQLITE_OK;
 }
 
-// The tokenizer keeps no state, so every table shares one object: FTS5 only
-// needs a pointer that is not null.
-int tokenizerObject = 0;
-
-int CreateTokenizer(void* /*context*/, const char** /*arguments*/, int /*count*/,
-                    Fts5Tokenizer** out) {
-    *out = reinterpret_cast<Fts5Tokenizer*>(&tokenizerObject);
+// "vantrel" takes no argument, "vantrel markup" one; anything else is an
+// error, so that a table made for another version is refused, not misread.
+int CreateTokenizer(void* /*context*/, const char** arguments, int count, Fts5Tokenizer** out) {
+    CTokenizerMode* mode = nullptr;
+    if (count == 0) {
+        mode = &plainMode;
+    } else if (count == 1 && std::string_view(arguments[0]) == "markup") {
+        mode = &markupMode;
+    } else {
+        return SQLITE_ERROR;
+    }
+    *out = reinterpret_cast<Fts5Tokenizer*>(mode);
     return SQLITE_OK;
 }
 

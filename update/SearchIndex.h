@@ -26,7 +26,12 @@
 namespace vantrel {
 
 // The name under which RegisterSearchTokenizer makes the tokenizer known:
-// CREATE VIRTUAL TABLE ... USING fts5(..., tokenize='vantrel').
+// CREATE VIRTUAL TABLE ... USING fts5(..., tokenize='vantrel'). With the
+// argument "markup" (tokenize='vantrel markup') the values a table indexes
+// are HTML, split as their SearchableText; the terms of a query are split as
+// they stand. Deleting a document from a table without content (content='')
+// gives FTS5 its values again, which must split into the same tokens: what
+// the tokenizer yields for a text is part of the volume's layout.
 inline constexpr char kSearchTokenizerName[] = "vantrel";
 // Longest word the index keeps, in characters; a longer one is cut.
 inline constexpr size_t kSearchWordChars = 64;

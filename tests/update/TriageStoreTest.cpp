@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "tests/TestUtil.h"
 #include "update/CChannel.h"
+#include "update/CItemStore.h"
 #include "update/ItemSearch.h"
 #include "update/ItemVolume.h"
 #include "update/Retention.h"
@@ -264,7 +265,8 @@ TEST_F(TriageStoreTest, AnOlderVolumeGetsCountsAndIsIndexedInTheBackground) {
                           "generation = generation + 1 WHERE id = NEW.store; END; "
                           "DROP TRIGGER unreadRemoved; "
                           "DROP TRIGGER unreadMarked; DROP TRIGGER storeRemoved; "
-                          "DROP TRIGGER recordUnindexed; DROP INDEX recordsUnread; DROP INDEX "
+                          "DROP TRIGGER recordUnindexed; DROP TRIGGER recordRetexted; "
+                          "DROP INDEX recordsUnread; DROP INDEX "
                           "recordsByPubTime; "
                           "DROP TABLE tombstones; DROP TABLE searchIndex; "
                           "DROP TABLE searchBacklog; DROP TABLE searchMark; "
@@ -354,11 +356,12 @@ TEST_F(TriageStoreTest, ARecordReusingARemovedIdIsStillIndexed) {
     EXPECT_EQ(Search(u"second"), TitleList{});
 }
 
-// A volume of layout 4 queued every new record in searchBacklog. The upgrade
-// keeps what it indexed and what it queued, and new records are found above
-// the mark.
-TEST_F(TriageStoreTest, ALayout4VolumeKeepsItsIndexAndItsQueue) {
-    Store(u"a.xml", {Item("1", 1, u"indexed one"), Item("2", 2, u"indexed two")});
+// A volume of layout 5 kept a copy of the text in its index. The upgrade
+// makes the index again from the records, without the copy, and from then
+// on a record whose text changes or that goes leaves no word behind.
+TEST_F(TriageStoreTest, ALayout5VolumeIsIndexedAgainAndChangedTextLeavesNoOldWords) {
+    Store(u"a.xml", {Item("1", 1, u"indexed one", u"<p>body &amp; soul</p>"),
+                     Item("2", 2, u"indexed two")});
     IndexBacklog();
     Store(u"a.xml", {Item("3", 3, u"queued three")});
     Mark(u"a.xml", 0, ReadState::Read);
@@ -367,13 +370,19 @@ TEST_F(TriageStoreTest, ALayout4VolumeKeepsItsIndexAndItsQueue) {
         CSqliteDb db;
         ASSERT_EQ(db.Open(file.string(), CSqliteDb::Mode::ReadWrite), SQLITE_OK);
         ASSERT_TRUE(RegisterSearchTokenizer(db.Handle()));
-        ASSERT_EQ(db.Exec("INSERT OR IGNORE INTO searchBacklog SELECT id FROM records "
-                          "WHERE id > (SELECT indexedUpTo FROM searchMark); "
-                          "DROP TABLE searchMark; DROP TRIGGER recordUnindexed; "
+        ASSERT_EQ(db.Exec("DROP TRIGGER recordUnindexed; DROP TRIGGER recordRetexted; "
+                          "DROP TABLE searchIndex; CREATE VIRTUAL TABLE searchIndex USING "
+                          "fts5(title, body, tokenize = 'vantrel'); "
+                          "INSERT INTO searchIndex(rowid, title, body) SELECT id, title, "
+                          "'body soul' FROM records WHERE id <= (SELECT indexedUpTo FROM "
+                          "searchMark); "
                           "CREATE TRIGGER recordUnindexed AFTER DELETE ON records BEGIN "
                           "DELETE FROM searchIndex WHERE rowid = OLD.id; "
-                          "DELETE FROM searchBacklog WHERE id = OLD.id; END; "
-                          "PRAGMA user_version = 4;"),
+                          "DELETE FROM searchBacklog WHERE id = OLD.id; "
+                          "UPDATE searchMark SET indexedUpTo = min(indexedUpTo, "
+                          "(SELECT coalesce(max(id), 0) FROM records)) "
+                          "WHERE indexedUpTo >= OLD.id; END; "
+                          "PRAGMA user_version = 5;"),
                   SQLITE_OK)
             << db.LastError();
     }
@@ -382,16 +391,58 @@ TEST_F(TriageStoreTest, ALayout4VolumeKeepsItsIndexAndItsQueue) {
         CSqliteDb db;
         ASSERT_TRUE(ConnectVolume(db));
         EXPECT_EQ(db.QueryInt("PRAGMA user_version", -1), kVolumeVersion);
+        EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name = "
+                              "'searchIndex_content'",
+                              -1),
+                  0);
     }
     EXPECT_EQ(ReadCounts(), (Counts{{u"a.xml", {2, 3}}}));
-    EXPECT_EQ(SearchBacklog(), 1);
-    EXPECT_EQ(Search(u"indexed").size(), 2u);
-    EXPECT_EQ(Search(u"queued"), TitleList{});
-
-    Store(u"a.xml", {Item("4", 4, u"queued four")});
-    EXPECT_EQ(SearchBacklog(), 2);
+    EXPECT_EQ(SearchBacklog(), 3);
+    EXPECT_EQ(Search(u"indexed"), TitleList{});
     IndexBacklog();
-    EXPECT_EQ(Search(u"queued"), (TitleList{u"queued four", u"queued three"}));
+    EXPECT_EQ(Search(u"indexed"), (TitleList{u"indexed two", u"indexed one"}));
+    EXPECT_EQ(Search(u"soul"), (TitleList{u"indexed one"}));
+    EXPECT_EQ(Search(u"amp"), TitleList{});
+
+    // Titles are text even where they look like markup.
+    Store(u"a.xml", {Item("4", 4, u"AT&amp;T <b>bold</b> & <3 ratings")});
+    IndexBacklog();
+    for (const char16_t* word : {u"amp", u"bold", u"ratings", u"3"}) {
+        EXPECT_EQ(Search(word), (TitleList{u"AT&amp;T <b>bold</b> & <3 ratings"}))
+            << Utf16ToUtf8(word);
+    }
+
+    // Changed text: the old words go at once, the new ones come with the
+    // indexer; a record not indexed yet changes without leaving the queue.
+    const CNewsItem before = List(u"a.xml")[0];
+    ASSERT_EQ(before.title, u"AT&amp;T <b>bold</b> & <3 ratings");
+    {
+        CItemStore store;
+        ASSERT_TRUE(store.Open(u"a.xml", nullptr));
+        CStoreRecord changed;
+        changed.recordId = before.recordId;
+        changed.Add(CStoreProp::OwnedText(kPropTitle, u"renamed one"));
+        changed.Add(CStoreProp::OwnedText(kPropDescription, u"<p>new words</p>"));
+        ASSERT_EQ(store.WriteRecord(changed), before.recordId);
+    }
+    for (const char16_t* word : {u"amp", u"bold", u"ratings"}) {
+        EXPECT_EQ(Search(word), TitleList{}) << Utf16ToUtf8(word);
+    }
+    EXPECT_EQ(SearchBacklog(), 1);
+    IndexBacklog();
+    EXPECT_EQ(Search(u"renamed"), (TitleList{u"renamed one"}));
+    EXPECT_EQ(Search(u"words"), (TitleList{u"renamed one"}));
+
+    // A removed record's words go with it, also from the records that take
+    // the ids.
+    ASSERT_TRUE(DeleteFeedStore(u"a.xml"));
+    Store(u"b.xml", {Item("5", 5, u"fresh"), Item("6", 6, u"fresh"), Item("7", 7, u"fresh"),
+                     Item("8", 8, u"fresh")});
+    IndexBacklog();
+    for (const char16_t* word : {u"indexed", u"soul", u"renamed", u"words", u"queued"}) {
+        EXPECT_EQ(Search(word), TitleList{}) << Utf16ToUtf8(word);
+    }
+    EXPECT_EQ(Search(u"fresh").size(), 4u);
     EXPECT_EQ(ReadCounts(), Recount());
 }
 
