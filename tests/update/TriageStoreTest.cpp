@@ -360,8 +360,8 @@ TEST_F(TriageStoreTest, ARecordReusingARemovedIdIsStillIndexed) {
 // makes the index again from the records, without the copy, and from then
 // on a record whose text changes or that goes leaves no word behind.
 TEST_F(TriageStoreTest, ALayout5VolumeIsIndexedAgainAndChangedTextLeavesNoOldWords) {
-    Store(u"a.xml", {Item("1", 1, u"indexed one", u"<p>body &amp; soul</p>"),
-                     Item("2", 2, u"indexed two")});
+    Store(u"a.xml",
+          {Item("1", 1, u"indexed one", u"<p>body &amp; soul</p>"), Item("2", 2, u"indexed two")});
     IndexBacklog();
     Store(u"a.xml", {Item("3", 3, u"queued three")});
     Mark(u"a.xml", 0, ReadState::Read);
