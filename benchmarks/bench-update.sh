@@ -75,53 +75,16 @@ measure() {
   python3 -c "import sys; p=sys.argv[1].split(':'); s=sum(float(x)*60**i for i,x in enumerate(reversed(p))); print(f'{s:.3f} {sys.argv[2]} {sys.argv[3]}')" "$wall" "$kb" "$rc"
 }
 
-newsboat_ok=1
-reason=""
-if ! command -v newsboat >/dev/null; then
-  echo "newsboat is missing: installing it with apt-get" >&2
-  if ! { apt-get install -y newsboat >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 &&
-    apt-get install -y newsboat >/dev/null 2>&1; }; }; then
-    newsboat_ok=0
-    reason="newsboat cannot be installed"
-  fi
-fi
-
-# RUNS rounds (3 unless told), each a first and a second update of both
-# programs from a fresh data folder and cache, the two programs in turns, so
-# that a slow spell of the machine falls on both; the medians are reported.
-# An exit code is the first one that was not 0.
-runs="${RUNS:-3}"
+source benchmarks/update-rounds.sh
 cp -r "$work/data" "$work/data0"
-declare -A all
-add() {  # key command...: measures the command, adds its figures to key's
-  local key=$1 s kb rc
-  shift
-  read -r s kb rc < <(measure "$@")
-  all[${key}_s]+="$s "
-  all[${key}_kb]+="$kb "
-  if [ -z "${all[${key}_rc]:-}" ] || [ "${all[${key}_rc]}" = 0 ]; then all[${key}_rc]=$rc; fi
-}
 for ((round = 0; round < runs; round++)); do
   rm -rf "$work/data"
   cp -r "$work/data0" "$work/data"
   add v_cold "$cli" --data-dir "$work/data" update --all
   add v_warm "$cli" --data-dir "$work/data" update --all
-  if ((newsboat_ok)); then
-    rm -f "$work/nb/cache.db"*
-    add n_cold env HOME="$work/nb" newsboat -x reload \
-      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config"
-    add n_warm env HOME="$work/nb" newsboat -x reload \
-      -u "$work/nb/urls" -c "$work/nb/cache.db" -C "$work/nb/config"
-  fi
+  add_newsboat
 done
-median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-median_of() { median <<<"${all[$1]:-}"; }
-v_cold="$(median_of v_cold_s)" v_cold_kb="$(median_of v_cold_kb)" v_cold_rc="${all[v_cold_rc]}"
-v_warm="$(median_of v_warm_s)" v_warm_kb="$(median_of v_warm_kb)" v_warm_rc="${all[v_warm_rc]}"
-if ((newsboat_ok)); then
-  n_cold="$(median_of n_cold_s)" n_cold_kb="$(median_of n_cold_kb)" n_cold_rc="${all[n_cold_rc]}"
-  n_warm="$(median_of n_warm_s)" n_warm_kb="$(median_of n_warm_kb)" n_warm_rc="${all[n_warm_rc]}"
-fi
+take_medians
 stored="$(sqlite3 "$work/data/RSSBASE.dbs" 'SELECT count(*) FROM records' 2>/dev/null || echo '?')"
 
 echo "$feeds feeds of $items items, $((bytes / 1024)) KB in all, from 127.0.0.1; $stored items stored"
