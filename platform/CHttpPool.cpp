@@ -384,8 +384,7 @@ void CHttpPool::CEngine::StartHop(std::unique_ptr<CJob> job) {
     }
     ++perServer[job->serverKey];
     // Taken from the request, so that the hops after a redirect find none.
-    std::function<void()> started = std::move(job->request.started);
-    job->request.started = nullptr;
+    std::function<void()> started = std::exchange(job->request.started, nullptr);
     running.push_back(std::move(job));
     if (started) {
         started();

@@ -444,24 +444,21 @@ private:
             now.swap(started);
         }
         for (size_t index : now) {
-            auto it = flying.find(index);
-            if (it == flying.end()) {
-                auto inLanded =
-                    std::find_if(landed.begin(), landed.end(),
-                                 [index](const CLanded& l) { return l.flight.index == index; });
-                if (inLanded == landed.end()) {
-                    continue;
-                }
-                ShowUpdating(inLanded->flight);
-                continue;
+            if (const CFlight* flight = Unread(index)) {
+                site.SetNodeImage(plan.feeds[index], IMAGE_FEED_UPDATING);
+                window.SendStatusText(UpdatingText(flight->feed.title));
             }
-            ShowUpdating(it->second);
         }
     }
 
-    void ShowUpdating(const CFlight& flight) {
-        site.SetNodeImage(plan.feeds[flight.index], IMAGE_FEED_UPDATING);
-        window.SendStatusText(UpdatingText(flight.feed.title));
+    // The feed's flight while it downloads or waits to be read; null after.
+    const CFlight* Unread(size_t index) const {
+        if (auto it = flying.find(index); it != flying.end()) {
+            return &it->second;
+        }
+        auto it = std::find_if(landed.begin(), landed.end(),
+                               [index](const CLanded& l) { return l.flight.index == index; });
+        return it != landed.end() ? &it->flight : nullptr;
     }
 
     // A finished download if one is there, without waiting.
